@@ -8,6 +8,7 @@
 QByteArray DefaultContentDocument();
 
 // Puts the built-in content.xml into `workingFolder` unless the folder holds
-// one at least as long already (more than 3458 bytes). Returns 1 when a
+// one at least as long already (more than 3458 bytes), or holds a package of
+// another kind than a presentation, which is never given one. Returns 1 when a
 // suitable content.xml is there afterwards, 0 otherwise; nothing is reported.
 int EnsureContentDocument(const QString& workingFolder);
