@@ -15,3 +15,12 @@ int WholePages(const QByteArray& xml);
 // slides (0: none), the way a writer that streams its output leaves points
 // where the history starts afresh.
 QByteArray DeflateFlushingEvery(const QByteArray& xml, int slidesPerFlush);
+
+// The same deck with a picture held inside slide `slide` itself, as
+// `pictureBytes` of base64 text, the way writers that embed pictures leave it:
+// text that later slides never copy from.
+QByteArray DeckWithEmbeddedPicture(int slides, int slide, int pictureBytes, uint32_t seed = 1);
+
+// The first byte of the raw Deflate stream `packed` whose bits take its
+// output past `output` bytes.
+int64_t CompressedOffsetOf(const QByteArray& packed, int64_t output);
