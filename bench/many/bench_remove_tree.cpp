@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "platform/tree_removal.h"
 #include "recovery/job_control.h"
 
 int main(int argc, char* argv[]) {
@@ -19,6 +20,8 @@ int main(int argc, char* argv[]) {
         QElapsedTimer timer;
         timer.start();
         RemoveFolderTree(folder);
+        // Timed until the blocks are freed, as `rm -rf` is.
+        platform::WaitForFreedBlocks();
         std::printf("%.4f\n", timer.nsecsElapsed() / 1e9);
     }
     return 0;

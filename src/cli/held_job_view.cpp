@@ -11,11 +11,13 @@ HeldJobView::HeldJobView(const QStringList* packages, int row, const QString& de
       m_mailbox(mailbox) {}
 
 void HeldJobView::Hold(std::function<void(TerminalJobView*)> call) {
+    bool printing;
     {
         std::lock_guard<std::mutex> guard(m_mailbox->lock);
         m_held.push_back(std::move(call));
+        printing = m_mailbox->head == m_row;
     }
-    m_mailbox->news.notify_all();
+    if (printing) m_mailbox->news.notify_all();
 }
 
 HeldJobView::Held HeldJobView::Take() {

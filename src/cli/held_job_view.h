@@ -16,6 +16,9 @@ class TerminalJobView;
 struct HeldViewMailbox {
     std::mutex lock;
     std::condition_variable news;
+    // The row being printed, under the lock: only its news wakes the printer;
+    // the other rows' wait for their turn.
+    int head = 0;
 };
 
 // The view of one row repaired or saved on a worker thread while other rows

@@ -45,9 +45,9 @@ int RowSequencer::Run(const Row& row) {
     std::vector<char> done(static_cast<size_t>(count), 0);
     int next = 0;  // the next row to start
     int firstUnstarted = count;
-    bool taking = true;  // false once `take` refused or every row is started
-    int head = 0;        // the next row to print
-    int working = 0;     // workers still taking rows
+    bool taking = true;        // false once `take` refused or every row is started
+    int& head = mailbox.head;  // the next row to print
+    int working = 0;           // workers still taking rows
     int rowsAhead = kRowsAhead;
 
     const auto workLoop = [&] {

@@ -7,9 +7,11 @@
 
 #include <QFile>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,33 +23,45 @@ namespace {
 // Closes the handles of removed files and folders on up to kMaxClosers
 // threads. Closing the last handle is what frees a removed file's blocks,
 // and on a file system mounted with online discard each of those frees waits
-// for the device; many waits at once cost little more than one.
+// for the device; many waits at once cost little more than one. There is one
+// closer for the whole program: its threads stay for the next tree, so a run
+// that removes a working folder per file starts them once, and the caller
+// goes on while the device catches up.
 class FinalCloser {
 public:
-    ~FinalCloser() { Finish(); }
+    static FinalCloser& Shared() {
+        static FinalCloser closer;
+        return closer;
+    }
+
+    ~FinalCloser() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_ending = true;
+        }
+        m_work.notify_all();
+        for (std::thread& thread : m_threads) thread.join();
+        CloseHere();  // whatever no helper took (none could be started)
+    }
 
     void Close(int fd) {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_room.wait(lock, [this] { return m_pending.size() < kMaxPending; });
         m_pending.push_back(fd);
-        // A new helper only when the ones there are have fallen behind, so a
-        // small tree is emptied with one helper or none.
-        if (m_pending.size() > m_threads.size() && m_threads.size() < kMaxClosers && !StartHelper())
-            m_fallbackClose = true;
+        ++m_given;
+        // A new helper only when the idle ones cannot take it, so a small
+        // tree is emptied with one helper.
+        const bool closeHere = m_pending.size() > m_idle && !StartHelper();
         lock.unlock();
         m_work.notify_one();
-        if (m_fallbackClose) Drain();
+        if (closeHere) CloseHere();
     }
 
-    void Finish() {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_finished = true;
-        }
-        m_work.notify_all();
-        for (std::thread& thread : m_threads) thread.join();
-        m_threads.clear();
-        Drain();  // whatever no helper took (none could be started)
+    // Returns once every handle given so far is closed.
+    void WaitUntilClosed() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const uint64_t given = m_given;
+        m_closedChanged.wait(lock, [&] { return m_closed >= given; });
     }
 
 private:
@@ -55,31 +69,39 @@ private:
     // Handles waiting to be closed; well below any usual limit of open files.
     static constexpr size_t kMaxPending = 256;
 
+    FinalCloser() = default;
+
+    // Under the lock.
     bool StartHelper() {
+        if (m_threads.size() >= kMaxClosers) return true;  // the ones there will take it
         try {
             m_threads.emplace_back([this] { Run(); });
+            ++m_idle;  // counts as idle until it takes its first handle
             return true;
         } catch (const std::system_error&) {
-            return false;
+            return !m_threads.empty();
         }
     }
 
     void Run() {
+        std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
-            int fd;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_work.wait(lock, [this] { return m_finished || !m_pending.empty(); });
-                if (m_pending.empty()) return;
-                fd = m_pending.front();
-                m_pending.pop_front();
-            }
+            m_work.wait(lock, [this] { return m_ending || !m_pending.empty(); });
+            if (m_pending.empty()) return;
+            const int fd = m_pending.front();
+            m_pending.pop_front();
+            --m_idle;
+            lock.unlock();
             m_room.notify_one();
             ::close(fd);
+            lock.lock();
+            ++m_idle;
+            ++m_closed;
+            m_closedChanged.notify_all();
         }
     }
 
-    void Drain() {
+    void CloseHere() {
         std::vector<int> left;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -88,15 +110,21 @@ private:
         }
         m_room.notify_all();
         for (const int fd : left) ::close(fd);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed += left.size();
+        m_closedChanged.notify_all();
     }
 
     std::mutex m_mutex;
     std::condition_variable m_work;
     std::condition_variable m_room;
+    std::condition_variable m_closedChanged;
     std::deque<int> m_pending;
     std::vector<std::thread> m_threads;
-    bool m_finished = false;
-    bool m_fallbackClose = false;
+    size_t m_idle = 0;      // helpers waiting for a handle
+    uint64_t m_given = 0;   // handles given to Close
+    uint64_t m_closed = 0;  // handles closed
+    bool m_ending = false;
 };
 
 bool IsDotOrDotDot(const char* name) {
@@ -163,10 +191,12 @@ void EmptyFolderTree(const QString& folder) {
     while (path.size() > 1 && path.endsWith('/')) path.chop(1);
     const int root = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (root < 0) return;
-    FinalCloser closer;
-    EmptyFolder(root, closer);
-    closer.Finish();
+    EmptyFolder(root, FinalCloser::Shared());
     ::close(root);
+}
+
+void WaitForFreedBlocks() {
+    FinalCloser::Shared().WaitUntilClosed();
 }
 
 }  // namespace platform

@@ -14,6 +14,12 @@ namespace platform {
 // frees a file's blocks slowly (a synchronous discard per file), the freeing
 // happens when the last handle to the removed file is closed, and those
 // closes run on helper threads, so the waits overlap instead of adding up.
+// Every name is gone when this returns; the blocks may still be on their way
+// back to the file system.
 void EmptyFolderTree(const QString& folder);
+
+// Returns once the blocks of every file removed so far are freed (each
+// removed file's last handle is closed).
+void WaitForFreedBlocks();
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 
 #include "platform/folders.h"
@@ -17,6 +18,12 @@ namespace {
 // helper closes, so several helpers and the bound on waiting handles are used.
 constexpr int kFolders = 40;
 constexpr int kFilesPerFolder = 25;
+
+int OpenHandles() {
+    return QDir("/proc/self/fd")
+        .entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)
+        .size();
+}
 
 TEST(EmptyFolderTree, RemovesAManyFileTreeAndNothingALinkLeadsTo) {
     PrivateTempDir tmp;
@@ -42,7 +49,11 @@ TEST(EmptyFolderTree, RemovesAManyFileTreeAndNothingALinkLeadsTo) {
     // A named pipe is removed without being opened (opening it would hang).
     ASSERT_EQ(::mkfifo(QFile::encodeName(root + "/pipe").constData(), 0600), 0);
 
+    const int handlesBefore = OpenHandles();
     platform::EmptyFolderTree(root + "/");
+    // Every removed file's handle is closed in the end; none is kept.
+    platform::WaitForFreedBlocks();
+    EXPECT_EQ(OpenHandles(), handlesBefore);
 
     EXPECT_TRUE(platform::FolderExists(root));
     EXPECT_TRUE(Tree(root).isEmpty()) << Tree(root).mid(0, 10).join(' ').toStdString();
