@@ -79,15 +79,19 @@ MemberOutcome ExtractMember(const EntryInfo& entry, const QString& outputPath,
     if (!output.IsOpen()) return MemberOutcome::LeftOut;
     // The sum costs a pass over bytes already in the cache, and spares the
     // checks after the extraction reading the file back.
-    if (context.records) output.KeepSum();
+    const QString relative = context.records ? outputPath.mid(context.folderLength) : QString();
+    if (context.records) {
+        output.KeepSum();
+        // Counted here, content.xml's slides are not read back to be counted.
+        if (relative == QLatin1String("content.xml")) output.KeepSlideCount();
+    }
     const bool written = copy ? CopyMember(offset, count, output, context)
                               : context.inflater.Inflate(context.package, offset, count,
                                                          entry.uncompressedSize, output);
     if (!written) return OutcomeOf(output);
     if (!output.Commit()) return MemberOutcome::LeftOut;
     if (context.records)
-        context.records->written.insert(outputPath.mid(context.folderLength),
-                                        {output.Length(), output.Crc()});
+        context.records->written.insert(relative, {output.Length(), output.Crc(), output.Slides()});
     return MemberOutcome::Written;
 }
 
@@ -174,7 +178,10 @@ int ExtractEntries(const QString& workingFolder, const QString& packagePath, Job
     const std::atomic<int>& running = params->mainWnd->RunningFlag();
     WriteGuard guard(folder, &running, params->diskSpace);
     MemberRecords* records = params->memberRecords;
-    if (records) records->written.clear();
+    if (records) {
+        records->written.clear();
+        records->written.reserve(count);
+    }
     ExtractionContext context{package, &guard, {}, {}, records, int(folder.size())};
     QSet<QString> madeFolders;
     for (int i = 0; i < count; ++i) {

@@ -16,6 +16,7 @@ bool MemberOutput::Write(const void* data, int64_t count) {
         m_crc = Crc32(m_crc, data, size_t(count));
         m_length += uint64_t(count);
     }
+    if (!m_failed && m_counting) m_slides.Feed(static_cast<const char*>(data), size_t(count));
     return !m_failed;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/staged_file.h"
+#include "recovery/slide_counter.h"
 #include "recovery/write_guard.h"
 
 // The file a member is written to. Nobody sees it under its name before
@@ -30,6 +31,11 @@ public:
     void KeepSum() { m_summing = true; }
     uint64_t Length() const { return m_length; }
     uint32_t Crc() const { return m_crc; }
+    // From now on, the slides in the bytes written are counted too (for a
+    // content.xml, so nothing reads it back to count them).
+    void KeepSlideCount() { m_counting = true; }
+    // -1 when they were not counted.
+    int Slides() const { return m_counting ? m_slides.Count() : -1; }
 
 private:
     platform::StagedFile m_file;
@@ -39,4 +45,6 @@ private:
     bool m_summing = false;
     uint64_t m_length = 0;
     uint32_t m_crc = 0;
+    bool m_counting = false;
+    SlideCounter m_slides;
 };

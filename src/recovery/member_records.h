@@ -19,6 +19,9 @@ struct MemberRecords {
     struct Written {
         uint64_t length = 0;
         uint32_t crc = 0;
+        // The slides counted in content.xml as it was written; -1 for any
+        // other file.
+        int slides = -1;
     };
     // By the file's path below the working folder, "/" between levels; a
     // later member written to the same path replaces the earlier one, as its

@@ -12,6 +12,7 @@
 #include "recovery/entry_scanner.h"
 #include "recovery/member_records.h"
 #include "recovery/repair_job.h"
+#include "recovery/salvage/xml_salvage.h"
 #include "support/content_fixture.h"
 #include "support/package_builder.h"
 #include "support/private_temp_dir.h"
@@ -253,6 +254,55 @@ TEST_F(Salvage, TheKindIsLookedAtAgainOnlyWhereTheChecksChangedTheFolder) {
         EXPECT_EQ(result.slides,
                   cut ? SalvageResult::Slides::Salvaged : SalvageResult::Slides::NotChecked);
         EXPECT_EQ(SlideNames(Content()), cut ? PageNames(1, 12) : PageNames(1, kSlides));
+    }
+}
+
+// The slides the extraction counts in content.xml as it writes it are the
+// ones the file holds, and the ones the checks count reading it back.
+TEST_F(Salvage, TheSlidesCountedAsContentIsWrittenAreTheFilesOwn) {
+    const QByteArray deck = ContentXml(kSlides).bytes;
+    QByteArray noSlide = deck;  // as long, its pages renamed
+    noSlide.replace("<draw:page ", "<draw:pages ").replace("</draw:page>", "</draw:pages>");
+    const QByteArray small = ContentXml(1, 2).bytes;
+    const struct {
+        const char* name;
+        QByteArray content;
+        int slides;
+        bool recorded;  // the count made in passing is the one taken
+    } cases[] = {
+        {"whole", deck, kSlides, true},
+        {"cut inside the start tag of slide 13",
+         deck.left(deck.indexOf("<draw:page ", ContentXml(kSlides).slideEnds[11]) + 14), 13, true},
+        {"no slide", noSlide, 0, true},
+        // Short and cut: the built-in document takes its place, then the
+        // checks put the member back (its CRC-32 matches).
+        {"replaced by the built-in document", small.left(small.indexOf("</draw:page>")), 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray packed = PackageBuilder::RawDeflate(c.content);
+        const QString path = Write(PackageBuilder()
+                                       .Stored("mimetype", kMime)
+                                       .Member(ContentHeader(c.content, packed), packed)
+                                       .DeflatedWithDescriptor("styles.xml", kStyles)
+                                       .CentralDirectory()
+                                       .Bytes());
+        MemberRecords records;
+        ScanAndExtract(path, &records);
+        const auto written = records.written.constFind("content.xml");
+        EXPECT_EQ(written != records.written.cend() ? written->slides : -1,
+                  c.recorded ? c.slides : -1);
+        const SalvageResult result = SalvagePackage(
+            path, Folder(), [] { return true; }, &records);
+        EXPECT_EQ(ReadAll(Folder() + "/content.xml"), c.content);
+        EXPECT_EQ(result.slides, SalvageResult::Slides::Whole);
+        EXPECT_EQ(result.slidesKept, c.slides);
+        EXPECT_EQ(CountSlides(Folder() + "/content.xml"), c.slides);
+
+        ScanAndExtract(path, nullptr);
+        const SalvageResult reread = SalvagePackage(path, Folder(), [] { return true; });
+        EXPECT_EQ(reread.slides, result.slides);
+        EXPECT_EQ(reread.slidesKept, result.slidesKept);
     }
 }
 

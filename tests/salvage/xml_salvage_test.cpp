@@ -6,6 +6,7 @@
 #include <QTemporaryFile>
 
 #include "recovery/salvage/xml_prefix.h"
+#include "recovery/slide_counter.h"
 #include "support/content_fixture.h"
 #include "support/qt_printers.h"
 
@@ -125,6 +126,48 @@ TEST(CountSlides, ATagAcrossABlockEdgeIsCountedOnce) {
                 file.flush();
                 EXPECT_EQ(CountSlides(file.fileName()), slide ? 3 : 2);
             }
+}
+
+// The bytes fed in any pieces count as many slides as the whole file read
+// back: whole, byte by byte and split in two at every place.
+TEST(SlideCounter, CountsInPiecesWhatTheFileHolds) {
+    const ContentFixture deck = ContentXml(3, 2);
+    const struct {
+        const char* name;
+        QByteArray text;
+        int slides;
+    } cases[] = {
+        {"three slides", deck.bytes, 3},
+        {"cut inside the third slide", deck.bytes.left(deck.slideEnds[1] + 40), 3},
+        {"cut inside the third start tag",
+         deck.bytes.left(deck.bytes.lastIndexOf("<draw:page ") + 7), 2},
+        {"a start tag at the very end", "<draw:page/><draw:page", 1},
+        {"no slide", "<office:presentation><draw:pages/></office:presentation>", 0},
+        {"thumbnails only", "<draw:page-thumbnail/><draw:page-thumbnail>", 0},
+        {"back to back, every ending byte",
+         "<<draw:page/><draw:page>\n<draw:page\t<draw:page\r<draw:page x", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryFile file;
+        ASSERT_TRUE(file.open());
+        file.write(c.text);
+        file.flush();
+        EXPECT_EQ(CountSlides(file.fileName()), c.slides);
+
+        SlideCounter whole;
+        whole.Feed(c.text.constData(), size_t(c.text.size()));
+        EXPECT_EQ(whole.Count(), c.slides);
+        SlideCounter bytes;
+        for (const char b : c.text) bytes.Feed(&b, 1);
+        EXPECT_EQ(bytes.Count(), c.slides);
+        for (int split = 0; split <= c.text.size(); ++split) {
+            SlideCounter two;
+            two.Feed(c.text.constData(), size_t(split));
+            two.Feed(c.text.constData() + split, size_t(c.text.size() - split));
+            ASSERT_EQ(two.Count(), c.slides) << "split at " << split;
+        }
+    }
 }
 
 TEST(Utf8BytesForUnits, CountsSurrogatePairsAsTwoUnits) {

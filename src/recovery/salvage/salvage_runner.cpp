@@ -120,6 +120,8 @@ private:
     void SweepXml();
     // content.xml is there and is not the built-in document.
     bool HoldsOwnContent() const;
+    // The slides the extraction counted in the content.xml the folder holds, or -1.
+    int RecordedSlides() const;
     void SettleContent();
     QString FullPath(const QString& relative) const { return m_folder + '/' + relative; }
     bool Running() const { return m_keepRunning(); }
@@ -441,6 +443,15 @@ bool Runner::HoldsOwnContent() const {
     return platform::FileExists(path) && !IsBuiltInDocument(path);
 }
 
+int Runner::RecordedSlides() const {
+    // Counted as the extraction wrote content.xml, good while the file is
+    // still the one it wrote (the built-in document taking its place makes
+    // the extraction forget it).
+    if (!m_records || m_installed.contains(kContent)) return -1;
+    const auto written = m_records->written.constFind(kContent);
+    return written != m_records->written.cend() ? written->slides : -1;
+}
+
 void Runner::SettleContent() {
     // A text, a spreadsheet or an Office Open XML package has no slides to
     // count, and never gets the presentation's built-in document.
@@ -459,7 +470,8 @@ void Runner::SettleContent() {
         // Recovered whole, or (after a stop) well-formed but not confirmed.
         m_result.slides = m_whole.contains(kContent) ? SalvageResult::Slides::Whole
                                                      : SalvageResult::Slides::Salvaged;
-        m_result.slidesKept = std::max(0, CountSlides(path));
+        const int counted = RecordedSlides();
+        m_result.slidesKept = counted >= 0 ? counted : std::max(0, CountSlides(path));
         return;
     }
     // Nothing of the package's own slides: the built-in document stands in.

@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "recovery/salvage/xml_prefix.h"
+#include "recovery/slide_counter.h"
 
 namespace {
 
@@ -190,26 +191,15 @@ XmlSalvage SalvageXmlMember(QIODevice& input, QFile& output,
 int CountSlides(const QString& path) {
     platform::ReadOnlyFile file;
     if (file.Open(path) != 0) return -1;
-    static const QByteArray kTag = "<draw:page";
     constexpr int64_t kBlock = 64 * 1024;
     const int64_t size = file.Size();
-    QByteArray block(int(kBlock), '\0');
-    int slides = 0;
+    QByteArray block(int(std::min(kBlock, size)), '\0');
+    SlideCounter counter;
     for (int64_t at = 0; at < size;) {
-        const int64_t want = std::min(kBlock, size - at);
-        block.resize(int(want));
-        const int64_t n = file.ReadAt(at, block.data(), want);
+        const int64_t n = file.ReadAt(at, block.data(), std::min(kBlock, size - at));
         if (n <= 0) break;
-        block.resize(int(n));
-        // A tag that starts in the last bytes of a block, where the byte
-        // after it may not be there yet, is counted with the next block,
-        // which starts there; a tag holds one "<", so none is counted twice.
-        const bool last = at + n >= size;
-        const qsizetype limit = last ? n : n - kTag.size();
-        for (qsizetype tag = NextSlideStart(block, kTag, 0); tag >= 0 && tag < limit;
-             tag = NextSlideStart(block, kTag, tag + kTag.size()))
-            ++slides;
-        at += limit;
+        counter.Feed(block.constData(), size_t(n));
+        at += n;
     }
-    return slides;
+    return counter.Count();
 }
