@@ -84,6 +84,23 @@ public:
         }
     }
 
+    // Keeps the bytes from `from` to the end of the file: from the block
+    // when it holds them (the search that found nothing ended there), else
+    // with one read when they fit a block. Only those bytes are kept, so
+    // the block goes back to the allocator for the extraction after it.
+    void TakeTail(int64_t from, WalkEnd* end) const {
+        from = std::clamp<int64_t>(from, 0, m_length);
+        const int64_t want = m_length - from;
+        if (want > m_blockSize) return;
+        std::vector<unsigned char> bytes(static_cast<size_t>(want));
+        if (m_blockStart <= from && m_blockStart + m_blockBytes == m_length)
+            std::memcpy(bytes.data(), m_block.data() + (from - m_blockStart), size_t(want));
+        else if (want > 0 && m_file.ReadAt(from, bytes.data(), want) != want)
+            return;
+        end->tailOffset = from;
+        end->tail = std::move(bytes);
+    }
+
 private:
     bool Load(int64_t from) {
         const int64_t want = std::min(m_blockSize, m_length - from);
@@ -149,8 +166,9 @@ QString ConvertName(const unsigned char* bytes, int64_t count) {
 
 bool WalkLocalHeaders(const platform::ReadOnlyFile& file, const std::function<bool()>& keepRunning,
                       const std::function<void(const LocalHeaderRecord&)>& onHeader,
-                      size_t blockSize) {
+                      size_t blockSize, WalkEnd* end) {
     const int64_t length = file.Size();
+    if (end) *end = WalkEnd{length, 0, {}};
     SignatureFinder finder(file, length, blockSize, keepRunning);
     // `position` is where a reader that moves byte by byte would stand: each
     // window is read starting three bytes before it, so the windows examined
@@ -161,7 +179,10 @@ bool WalkLocalHeaders(const platform::ReadOnlyFile& file, const std::function<bo
         int64_t header = 0;
         const Found found = finder.Next(from, false, &header);
         if (found == Found::Stopped) return false;
-        if (found != Found::Header) break;
+        if (found != Found::Header) {
+            if (end) finder.TakeTail(from, end);
+            break;
+        }
 
         LocalHeaderRecord record;
         record.headerOffset = header;
@@ -267,7 +288,8 @@ int ScanPackage(const QString& packagePath, JobParams* params) {
         [view, records](const LocalHeaderRecord& record) {
             if (records) records->headers.push_back(record);
             if (record.kept) view->AppendEntry(record.entry);
-        });
+        },
+        kScanBlockSize, records ? &records->end : nullptr);
 
     view->AppendLog(packagePath + " file is extracted....\r\n", kLogBlack);
     file.Close();

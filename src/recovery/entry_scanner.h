@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 #include "recovery/entry_info.h"
 #include "recovery/job_control.h"
@@ -27,12 +28,25 @@ struct LocalHeaderRecord {
     bool kept = false;  // handed to the entry table
 };
 
+// What the walk saw of the end of the file.
+struct WalkEnd {
+    int64_t fileLength = -1;
+    // The bytes from where the walk last searched for a header (just past
+    // the last member it met) to the end of the file, when the search ended
+    // there with them in hand or one more read of at most a block gets
+    // them: an intact package's central directory and end records, which
+    // then need not be read again. Empty otherwise.
+    int64_t tailOffset = 0;
+    std::vector<unsigned char> tail;
+};
+
 // The walk behind WalkEntries: every local header it meets goes to
 // `onHeader`, in file order, with the same positions examined. Returns
-// false when `keepRunning` ended it, true when it reached the end.
+// false when `keepRunning` ended it, true when it reached the end. With
+// `end`, what it saw of the end of the file goes there.
 bool WalkLocalHeaders(const platform::ReadOnlyFile& file, const std::function<bool()>& keepRunning,
                       const std::function<void(const LocalHeaderRecord&)>& onHeader,
-                      size_t blockSize = kScanBlockSize);
+                      size_t blockSize = kScanBlockSize, WalkEnd* end = nullptr);
 
 // Walks the bytes of `file` for zip local headers, the way a damaged package
 // has to be read: every byte position is a candidate, the central directory is

@@ -14,6 +14,8 @@
 struct MemberRecords {
     // Every local header the scan met, in file order.
     std::vector<LocalHeaderRecord> headers;
+    // The package's length and its last bytes, as the scan saw them.
+    WalkEnd end;
 
     // A file the extraction wrote whole: the length and CRC-32 of its bytes.
     struct Written {

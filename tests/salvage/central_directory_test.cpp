@@ -66,8 +66,13 @@ TEST_P(CentralDirectory, IsTakenForOneOnlyWhenWhole) {
     WriteBytes(tmp.Path("p.zip"), bytes);
     platform::ReadOnlyFile file;
     ASSERT_EQ(file.Open(tmp.Path("p.zip")), 0);
-    EXPECT_EQ(IsWholeCentralDirectory(file, start + GetParam().beginShift, bytes.size()),
-              GetParam().whole);
+    const int64_t begin = start + GetParam().beginShift;
+    EXPECT_EQ(IsWholeCentralDirectory(file, begin, bytes.size()), GetParam().whole);
+    // The bytes in hand get the same verdict as the file.
+    EXPECT_EQ(
+        IsWholeCentralDirectory(reinterpret_cast<const unsigned char*>(bytes.constData()) + begin,
+                                bytes.size() - begin),
+        GetParam().whole);
 }
 
 const auto kAsItIs = [](const QByteArray& b, int64_t) { return b; };

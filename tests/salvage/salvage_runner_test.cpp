@@ -306,6 +306,98 @@ TEST_F(Salvage, TheSlidesCountedAsContentIsWrittenAreTheFilesOwn) {
     }
 }
 
+// The stretches no member claims, as the search for lost members is handed
+// them. An intact central directory is never among them.
+std::vector<std::pair<int64_t, int64_t>> Unclaimed(const QString& path, const QString& folder,
+                                                   const MemberRecords* records) {
+    std::vector<std::pair<int64_t, int64_t>> seen;
+    SalvageSteps steps;
+    steps.findOrphans = [&seen](const platform::ReadOnlyFile&,
+                                const std::vector<ByteRange>& unclaimed,
+                                const std::function<bool()>&) {
+        for (const ByteRange& r : unclaimed) seen.emplace_back(r.begin, r.end);
+        return std::vector<FoundMember>{};
+    };
+    SalvagePackage(
+        path, folder, [] { return true; }, records, steps);
+    return seen;
+}
+
+// The end of the package the scan kept finds the central directory the
+// checks found reading the package again, in a directory within the
+// scan's last block, across its edge, or past what it keeps.
+TEST_F(Salvage, TheScansEndOfThePackageShowsTheSameDirectory) {
+    const ContentFixture content = ContentXml(3);
+    PackageBuilder start;
+    start.Stored("mimetype", kMime).Deflated("content.xml", content.bytes);
+    const int64_t members = start.Size();
+    const QByteArray intact = PackageBuilder(start).CentralDirectory().Bytes();
+    // A stored picture that ends just short of the edge of the scan's
+    // first block, the directory across it.
+    const QByteArray picture = "Pictures/a.png";
+    PackageBuilder edge(start);
+    edge.Stored(picture, PackageBuilder::Incompressible(
+                             int(int64_t(kScanBlockSize) - 100 - members - 30 - picture.size())));
+    const int64_t edgeMembers = edge.Size();
+    const QByteArray acrossTheEdge = edge.CentralDirectory().Bytes();
+    QByteArray miscounted = intact;
+    miscounted[miscounted.size() - 12] = 9;  // the end record's count of headers
+    // Bytes no member explains after the last member, then the directory:
+    // more than the scan keeps.
+    const int garbage = int(kScanBlockSize) + 1000;
+    const QByteArray withGarbage =
+        PackageBuilder(start).Garbage(garbage).CentralDirectory().Bytes();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int64_t directory;  // where it begins
+        bool kept;          // the scan kept the bytes from the last member on
+        std::vector<std::pair<int64_t, int64_t>> unclaimed;
+    } cases[] = {
+        {"intact", intact, members, true, {}},
+        {"its directory across the edge of the scan's block", acrossTheEdge, edgeMembers, true, {}},
+        {"a directory that miscounts its headers",
+         miscounted,
+         members,
+         true,
+         {{members, intact.size()}}},
+        {"past what the scan keeps",
+         withGarbage,
+         members + garbage,
+         false,
+         {{members, withGarbage.size()}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Write(c.bytes);
+        MemberRecords records;
+        ScanAndExtract(path, &records);
+        EXPECT_EQ(records.end.fileLength, c.bytes.size());
+        EXPECT_EQ(!records.end.tail.empty() && records.end.tailOffset <= c.directory &&
+                      records.end.tailOffset + int64_t(records.end.tail.size()) == c.bytes.size(),
+                  c.kept);
+        EXPECT_EQ(Unclaimed(path, Folder(), &records), c.unclaimed);
+        ScanAndExtract(path, nullptr);
+        EXPECT_EQ(Unclaimed(path, Folder(), nullptr), c.unclaimed);
+    }
+}
+
+// What the scan kept of the package's end is what the checks look at: a
+// change made to the package afterwards goes unseen, and an intact package
+// is not opened again at all.
+TEST_F(Salvage, AnIntactPackageIsNotOpenedAgainForItsDirectory) {
+    const Deck deck = LibreOfficeDeck();
+    const QString path = Write(deck.bytes);
+    MemberRecords records;
+    ScanAndExtract(path, &records);
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_TRUE(Unclaimed(path, Folder(), &records).empty());
+    const SalvageResult result = SalvagePackage(
+        path, Folder(), [] { return true; }, &records);
+    EXPECT_EQ(result.slides, SalvageResult::Slides::Whole);
+    EXPECT_EQ(result.slidesKept, kSlides);
+}
+
 TEST_F(Salvage, WithTheSwitchOffACutContentGivesWayToTheBuiltInDocumentAsBefore) {
     const Deck deck = LibreOfficeDeck();
     const QString path = Write(deck.bytes.left(int(deck.After(12) + 9)));

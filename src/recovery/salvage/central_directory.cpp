@@ -29,7 +29,12 @@ bool IsWholeCentralDirectory(const platform::ReadOnlyFile& file, int64_t begin, 
     if (length < kEndBytes || length > kMaxDirectoryBytes) return false;
     QByteArray bytes(int(length), '\0');
     if (file.ReadAt(begin, bytes.data(), length) != length) return false;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    return IsWholeCentralDirectory(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                   length);
+}
+
+bool IsWholeCentralDirectory(const unsigned char* p, int64_t length) {
+    if (length < kEndBytes || length > kMaxDirectoryBytes) return false;
 
     int64_t at = 0;
     uint64_t headers = 0;

@@ -11,3 +11,5 @@ class ReadOnlyFile;
 // records (zip64 ones too), the last ending exactly at `end`, which count as
 // many headers and as many bytes as there are. Such bytes hold no member.
 bool IsWholeCentralDirectory(const platform::ReadOnlyFile& file, int64_t begin, int64_t end);
+// The same for bytes already read: `length` bytes from `bytes`.
+bool IsWholeCentralDirectory(const unsigned char* bytes, int64_t length);

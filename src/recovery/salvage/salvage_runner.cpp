@@ -110,6 +110,10 @@ private:
         uint32_t crc = 0;
     };
     FileSum SumOf(const QString& path) const;
+    // Opens the package on first use; false when it cannot be.
+    bool OpenPackage();
+    // The bytes [r.begin, r.end) are a whole central directory.
+    bool IsDirectory(const ByteRange& r);
     void Survey();
     void CheckExtracted();
     void TryMember(const Member& m);
@@ -130,8 +134,10 @@ private:
     const std::function<bool()>& m_keepRunning;
     const SalvageSteps& m_steps;
     const MemberRecords* m_records;  // what the scan and the extraction recorded, if they did
+    QString m_packagePath;
     platform::ReadOnlyFile m_package;
-    int64_t m_length = 0;
+    bool m_openFailed = false;
+    int64_t m_length = -1;
     std::deque<Member> m_members;  // file order, found members after them; never moves
     std::vector<Attempt> m_attempts;
     std::vector<ByteRange> m_headersOnly;  // local headers of entries that hold nothing
@@ -144,6 +150,28 @@ private:
     XmlSalvage m_contentSalvage;
     SalvageResult m_result;
 };
+
+bool Runner::OpenPackage() {
+    if (m_package.IsOpen()) return true;
+    if (m_openFailed || m_package.Open(m_packagePath) != 0) {
+        m_openFailed = true;
+        return false;
+    }
+    if (m_length < 0) m_length = m_package.Size();
+    return true;
+}
+
+bool Runner::IsDirectory(const ByteRange& r) {
+    if (m_records) {
+        // The scan had the end of the package in hand: an intact one's
+        // directory is checked there, without reading it again.
+        const WalkEnd& end = m_records->end;
+        if (r.begin >= end.tailOffset && r.end <= end.tailOffset + int64_t(end.tail.size()))
+            return IsWholeCentralDirectory(end.tail.data() + (r.begin - end.tailOffset),
+                                           r.end - r.begin);
+    }
+    return OpenPackage() && IsWholeCentralDirectory(m_package, r.begin, r.end);
+}
 
 void Runner::Survey() {
     std::vector<LocalHeaderRecord> walked;
@@ -219,7 +247,7 @@ void Runner::CheckExtracted() {
 }
 
 void Runner::TryMember(const Member& m) {
-    if (m_whole.contains(m.path) || !Running()) return;
+    if (m_whole.contains(m.path) || !Running() || !OpenPackage()) return;
     Attempt attempt;
     attempt.member = &m;
     attempt.decoded = NewTempFile();
@@ -283,11 +311,9 @@ void Runner::FindOrphans() {
     if (m_length - at >= kSmallestGap) unclaimed.push_back({at, m_length});
     // An intact central directory holds no member.
     unclaimed.erase(std::remove_if(unclaimed.begin(), unclaimed.end(),
-                                   [this](const ByteRange& r) {
-                                       return IsWholeCentralDirectory(m_package, r.begin, r.end);
-                                   }),
+                                   [this](const ByteRange& r) { return IsDirectory(r); }),
                     unclaimed.end());
-    if (unclaimed.empty()) return;
+    if (unclaimed.empty() || !OpenPackage()) return;
 
     const std::vector<FoundMember> found = m_steps.findOrphans(m_package, unclaimed, m_keepRunning);
     const size_t before = m_members.size();
@@ -481,8 +507,11 @@ void Runner::SettleContent() {
 }
 
 SalvageResult Runner::Run(const QString& packagePath) {
-    if (m_package.Open(packagePath) == 0) {
-        m_length = m_package.Size();
+    m_packagePath = packagePath;
+    // With what the scan recorded, the package is opened only when a check
+    // needs bytes the scan did not keep.
+    if (m_records && m_records->end.fileLength >= 0) m_length = m_records->end.fileLength;
+    if (m_length >= 0 || OpenPackage()) {
         Survey();
         CheckExtracted();
         for (const Member& m : m_members)

@@ -21,8 +21,9 @@ SalvageResult SalvagePackage(const QString& packagePath, const QString& workingF
                              const std::function<bool()>& keepRunning,
                              const SalvageSteps& steps = DefaultSalvageSteps());
 // The same, with what the scan and the extraction of the package recorded
-// (`records`, when given): the package is not walked again, and a file the
-// extraction summed is not read again.
+// (`records`, when given): the package is not walked again, a file the
+// extraction summed is not read again, and the package is not even opened
+// when the checks find nothing to read in it beyond what the scan kept.
 SalvageResult SalvagePackage(const QString& packagePath, const QString& workingFolder,
                              const std::function<bool()>& keepRunning, const MemberRecords* records,
                              const SalvageSteps& steps = DefaultSalvageSteps());
