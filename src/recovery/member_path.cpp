@@ -24,6 +24,34 @@ MemberPath SplitMemberName(const QString& name) {
     return path;
 }
 
+QString MemberFilePath(const QString& name) {
+    QString path;
+    path.reserve(name.size());
+    qsizetype level = 0;  // where the level being read starts in `path`
+    bool separatorLast = false;
+    // A level that is empty, "." or ".." is taken back out.
+    const auto endLevel = [&] {
+        const QStringView text = QStringView(path).mid(level);
+        if (text.isEmpty() || text == u"." || text == u"..")
+            path.truncate(level);
+        else
+            path += '/';
+        level = path.size();
+    };
+    for (const QChar c : name) {
+        if (c == ':') continue;
+        separatorLast = c == '/' || c == '\\';
+        if (separatorLast)
+            endLevel();
+        else
+            path += c;
+    }
+    if (separatorLast) return {};
+    endLevel();
+    path.chop(1);  // the separator after the last level, if any was kept
+    return path;
+}
+
 namespace {
 
 int EncodedBytes(const QString& text) {

@@ -15,6 +15,11 @@ struct MemberPath {
 
 MemberPath SplitMemberName(const QString& name);
 
+// The file a member name lands in below its working folder: the levels of
+// SplitMemberName joined by "/", made in one pass; empty for a name that
+// ends in a separator (a folder) or keeps no level.
+QString MemberFilePath(const QString& name);
+
 // The longest name of one folder level the file system takes, in bytes of
 // its file name encoding.
 constexpr int kMaxLevelBytes = 255;

@@ -19,13 +19,13 @@ uint32_t ZlibCrc(uint32_t crc, const unsigned char* data, size_t count) {
     return uint32_t(crc32_z(crc, data, z_size_t(count)));
 }
 
-// Every length around the sizes the folding works in (16 and 64 bytes), at
-// every alignment, from a CRC carried over from earlier bytes.
+// Every length around the sizes the folding works in (16, 64 and 256
+// bytes), at every alignment, from a CRC carried over from earlier bytes.
 TEST(Crc32, GivesZlibsCrcForEveryLengthAndAlignment) {
     const std::vector<unsigned char> bytes = Noise(4096);
     int wrong = 0;
     for (size_t offset = 0; offset < 16; ++offset)
-        for (size_t count = 0; count <= 300; ++count) {
+        for (size_t count = 0; count <= 1100; ++count) {
             const uint32_t earlier = ZlibCrc(0, bytes.data() + 3000, offset + 5);
             if (Crc32(earlier, bytes.data() + offset, count) !=
                 ZlibCrc(earlier, bytes.data() + offset, count))

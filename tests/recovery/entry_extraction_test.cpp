@@ -15,6 +15,7 @@
 #include "platform/folders.h"
 #include "recovery/default_content.h"
 #include "recovery/entry_scanner.h"
+#include "recovery/member_path.h"
 #include "recovery/member_records.h"
 #include "recovery/write_guard.h"
 #include "support/package_builder.h"
@@ -76,6 +77,39 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"TrailingSeparatorNamesAFolder", "dir\\", "dir/", {"dir/"}, 1},
                       NameCase{"NothingLeft", "..\\", "", {}, 1}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The file path made in one pass is the split levels joined, whatever the
+// name holds; a folder's name gives none.
+TEST(MemberFilePath, IsTheSplitLevelsJoined) {
+    const QStringList names = {"content.xml",
+                               "Pictures\\1000.png",
+                               "a/b\\c.xml",
+                               "a:b.xml",
+                               "C:\\x.xml",
+                               "..\\..\\x",
+                               "a\\..\\..\\b\\x",
+                               "\\etc\\x",
+                               "a\\\\.\\b",
+                               "dir\\",
+                               "..\\",
+                               "a\\..",
+                               "a/:",
+                               ":",
+                               "",
+                               "...\\x",
+                               ".a\\b.",
+                               "a\\:\\b",
+                               "a\\.:.\\b"};
+    for (const QString& name : names) {
+        const MemberPath split = SplitMemberName(name);
+        EXPECT_EQ(MemberFilePath(name),
+                  split.endsWithSeparator ? QString() : split.levels.join('/'))
+            << name.toStdString();
+    }
+    EXPECT_EQ(MemberFilePath("a\\..\\..\\b\\x"), "a/b/x");
+    EXPECT_EQ(MemberFilePath("a\\.:.\\b"), "a/b");
+    EXPECT_EQ(MemberFilePath("dir\\"), "");
+}
 
 TEST(EntryFolders, AFolderThatCannotBeMadeIsReportedAndTheNextLevelTried) {
     PrivateTempDir tmp;

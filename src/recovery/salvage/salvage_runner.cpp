@@ -45,14 +45,6 @@ bool IsXmlName(const QString& path) {
     return path.endsWith(".xml", Qt::CaseInsensitive);
 }
 
-// The working folder's file a member name lands in, relative, "/" between
-// levels; empty for a folder entry.
-QString RelativePathOf(const QString& name) {
-    const MemberPath path = SplitMemberName(name);
-    if (path.endsWithSeparator || path.levels.isEmpty()) return {};
-    return path.levels.join('/');
-}
-
 // One member of the package as salvage sees it.
 struct Member {
     QString path;  // relative output path
@@ -109,7 +101,9 @@ private:
         int64_t length = 0;
         uint32_t crc = 0;
     };
-    FileSum SumOf(const QString& path) const;
+    // As the extraction summed the file when it wrote it: it is not read again.
+    bool RecordedSum(const QString& path, FileSum* sum) const;
+    FileSum ReadSum(const QString& path) const;
     // Opens the package on first use; false when it cannot be.
     bool OpenPackage();
     // The bytes [r.begin, r.end) are a whole central directory.
@@ -182,7 +176,7 @@ void Runner::Survey() {
     for (size_t i = 0; i < records.size(); ++i) {
         const LocalHeaderRecord& r = records[i];
         Member m;
-        m.path = RelativePathOf(r.entry.name);
+        m.path = MemberFilePath(r.entry.name);
         m.headerOffset = r.headerOffset;
         m.dataOffset = std::min<int64_t>(int64_t(r.entry.dataOffset), m_length);
         // A folder entry or an empty member holds no data, but its header
@@ -220,13 +214,15 @@ void Runner::Survey() {
     }
 }
 
-Runner::FileSum Runner::SumOf(const QString& path) const {
-    if (m_records) {
-        // Summed as the extraction wrote it: the file is not read again.
-        const auto written = m_records->written.constFind(path);
-        if (written != m_records->written.cend())
-            return {true, int64_t(written->length), written->crc};
-    }
+bool Runner::RecordedSum(const QString& path, FileSum* sum) const {
+    if (!m_records) return false;
+    const auto written = m_records->written.constFind(path);
+    if (written == m_records->written.cend()) return false;
+    *sum = {true, int64_t(written->length), written->crc};
+    return true;
+}
+
+Runner::FileSum Runner::ReadSum(const QString& path) const {
     FileSum sum;
     const QString full = FullPath(path);
     sum.read = platform::FileExists(full) && FileLengthAndCrc(full, &sum.length, &sum.crc);
@@ -234,12 +230,19 @@ Runner::FileSum Runner::SumOf(const QString& path) const {
 }
 
 void Runner::CheckExtracted() {
-    QHash<QString, FileSum> sums;
+    m_whole.reserve(qsizetype(m_members.size()));
+    m_verified.reserve(qsizetype(m_members.size()));
+    // A file read back is summed once, however many members name it.
+    QHash<QString, FileSum> read;
     for (const Member& m : m_members) {
         if (!m.recorded.sizeKnown) continue;
-        auto it = sums.find(m.path);
-        if (it == sums.end()) it = sums.insert(m.path, SumOf(m.path));
-        if (it->read && m.recorded.Matches(uint64_t(it->length), it->crc)) {
+        FileSum sum;
+        if (!RecordedSum(m.path, &sum)) {
+            auto it = read.find(m.path);
+            if (it == read.end()) it = read.insert(m.path, ReadSum(m.path));
+            sum = *it;
+        }
+        if (sum.read && m.recorded.Matches(uint64_t(sum.length), sum.crc)) {
             m_whole.insert(m.path);
             if (m.recorded.crcKnown) m_verified.insert(m.path);
         }
@@ -319,7 +322,7 @@ void Runner::FindOrphans() {
     const size_t before = m_members.size();
     for (const FoundMember& f : found) {
         Member m;
-        m.path = RelativePathOf(f.name);
+        m.path = MemberFilePath(f.name);
         if (m.path.isEmpty() || m_whole.contains(m.path)) continue;  // never replace a whole one
         m.found = true;
         m.headerOffset = m.dataOffset = std::clamp<int64_t>(f.dataOffset, 0, m_length);
@@ -421,13 +424,13 @@ bool Runner::AnyXmlUnchecked() const {
     // every file it wrote: then those, what salvage put there and the
     // built-in document are all it can hold.
     if (!m_records) return true;
-    QStringList names = m_records->written.keys();
-    names << QStringList(m_installed.begin(), m_installed.end()) << kContent;
-    for (const QString& name : names)
-        if (IsXmlName(name) && !m_verified.contains(name) && !m_written.contains(name) &&
-            platform::FileExists(FullPath(name)))
-            return true;
-    return false;
+    const auto unchecked = [this](const QString& name) {
+        return IsXmlName(name) && !m_verified.contains(name) && !m_written.contains(name) &&
+               platform::FileExists(FullPath(name));
+    };
+    for (auto it = m_records->written.cbegin(); it != m_records->written.cend(); ++it)
+        if (unchecked(it.key())) return true;
+    return std::any_of(m_installed.cbegin(), m_installed.cend(), unchecked) || unchecked(kContent);
 }
 
 void Runner::SweepXml() {
