@@ -25,30 +25,35 @@ MemberPath SplitMemberName(const QString& name) {
 }
 
 QString MemberFilePath(const QString& name) {
-    QString path;
-    path.reserve(name.size());
-    qsizetype level = 0;  // where the level being read starts in `path`
-    bool separatorLast = false;
-    // A level that is empty, "." or ".." is taken back out.
-    const auto endLevel = [&] {
-        const QStringView text = QStringView(path).mid(level);
-        if (text.isEmpty() || text == u"." || text == u"..")
-            path.truncate(level);
-        else
-            path += '/';
-        level = path.size();
+    // Written in place: the path is never longer than the name.
+    QString path(name.size(), Qt::Uninitialized);
+    QChar* const out = path.data();
+    qsizetype length = 0;
+    qsizetype level = 0;  // where the level being read starts
+    // An empty, "." or ".." level is taken back out.
+    const auto keepLevel = [&] {
+        const qsizetype n = length - level;
+        return !(n == 0 || (n == 1 && out[level] == u'.') ||
+                 (n == 2 && out[level] == u'.' && out[level + 1] == u'.'));
     };
+    bool separatorLast = false;
     for (const QChar c : name) {
-        if (c == ':') continue;
-        separatorLast = c == '/' || c == '\\';
-        if (separatorLast)
-            endLevel();
-        else
-            path += c;
+        if (c == u':') continue;
+        separatorLast = c == u'/' || c == u'\\';
+        if (!separatorLast) {
+            out[length++] = c;
+        } else {
+            if (keepLevel())
+                out[length++] = u'/';
+            else
+                length = level;
+            level = length;
+        }
     }
     if (separatorLast) return {};
-    endLevel();
-    path.chop(1);  // the separator after the last level, if any was kept
+    if (!keepLevel()) length = level;
+    if (length > 0 && out[length - 1] == u'/') --length;  // after the last level kept
+    path.truncate(length);
     return path;
 }
 

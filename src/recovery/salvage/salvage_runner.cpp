@@ -42,7 +42,7 @@ const QString kContent = "content.xml";
 const QString kManifest = "META-INF/manifest.xml";
 
 bool IsXmlName(const QString& path) {
-    return path.endsWith(".xml", Qt::CaseInsensitive);
+    return path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);
 }
 
 // One member of the package as salvage sees it.
