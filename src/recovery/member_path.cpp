@@ -25,6 +25,8 @@ MemberPath SplitMemberName(const QString& name) {
 }
 
 QString MemberFilePath(const QString& name) {
+    // A folder entry, the most common name that gives no file.
+    if (name.endsWith(u'\\') || name.endsWith(u'/')) return {};
     // Written in place: the path is never longer than the name.
     QString path(name.size(), Qt::Uninitialized);
     QChar* const out = path.data();

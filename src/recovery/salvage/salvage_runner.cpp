@@ -301,6 +301,7 @@ void Runner::TryMember(const Member& m) {
 void Runner::FindOrphans() {
     if (!m_steps.findOrphans || !Running()) return;
     std::vector<ByteRange> claimed;
+    claimed.reserve(m_members.size() + m_headersOnly.size());
     for (const Member& m : m_members) claimed.push_back({m.headerOffset, m.coveredEnd});
     claimed.insert(claimed.end(), m_headersOnly.begin(), m_headersOnly.end());
     std::sort(claimed.begin(), claimed.end(),
