@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char kTag[] = "<draw:page";
@@ -30,7 +34,25 @@ void SlideCounter::Feed(const char* data, size_t count) {
     // start in its last bytes wait in the carry.
     if (count > size_t(kTagBytes)) {
         const char* const waiting = data + count - kTagBytes;
-        for (const char* p = data; p < waiting;) {
+        const char* p = data;
+#ifdef __SSE2__
+        // Sixteen places at a time: only where "<d" and, five bytes on,
+        // a "p" meet is the tag compared.
+        const __m128i less = _mm_set1_epi8('<'), dee = _mm_set1_epi8('d'), pee = _mm_set1_epi8('p');
+        for (; p + 16 <= waiting; p += 16) {
+            const auto at = [p](int shift) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + shift));
+            };
+            const __m128i hits = _mm_and_si128(
+                _mm_and_si128(_mm_cmpeq_epi8(at(0), less), _mm_cmpeq_epi8(at(1), dee)),
+                _mm_cmpeq_epi8(at(6), pee));
+            for (unsigned mask = unsigned(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+                const char* tag = p + __builtin_ctz(mask);
+                if (std::memcmp(tag, kTag, kTagBytes) == 0 && EndsName(tag[kTagBytes])) ++m_count;
+            }
+        }
+#endif
+        while (p < waiting) {
             const auto* lt = static_cast<const char*>(std::memchr(p, '<', size_t(waiting - p)));
             if (!lt) break;
             if (std::memcmp(lt, kTag, kTagBytes) == 0 && EndsName(lt[kTagBytes])) ++m_count;
