@@ -79,4 +79,11 @@ printf '%10s %10s %8s %12s %12s %12s %12s\n' "-j 1 s" "-j 2 s" speedup "-j 1 cor
 printf '%10s %10s %8s %12.2f %12.2f %12.1f %12.1f\n' "$one" "$two" \
   "$(awk -v a="$one" -v b="$two" 'BEGIN {printf "%.2fx", a / b}')" "$(cores "$work/a")" \
   "$(cores "$work/b")" "$(($(memory "$work/a") / 1024))" "$(($(memory "$work/b") / 1024))"
+# -j 1 already keeps more than one core busy (the Save's helper threads), so
+# -j 2 cannot be "cores" times faster: with every core busy and the CPU time
+# it takes, it would be cores x (-j 1 wall-clock) / (-j 2 CPU) faster. Read
+# the speedup against that ceiling.
+cpu1="$(cut -d' ' -f2 "$work/a" | median)"; cpu2="$(cut -d' ' -f2 "$work/b" | median)"
+echo "CPU seconds: -j 1 $cpu1, -j 2 $cpu2; most -j 2 can give on $(nproc) cores:" \
+  "$(awk -v n="$(nproc)" -v w="$one" -v c="$cpu2" 'BEGIN {printf "%.2fx", n * w / c}')"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
