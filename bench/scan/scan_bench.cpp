@@ -38,15 +38,20 @@ double Median(std::vector<double> v) {
 }
 
 // The floor: every "P" of the mapped file found with memchr, which is the
-// first thing the scanner asks of each byte. Returns the seconds taken and
-// the count (so the pass cannot be left out).
-double MemchrPass(const QString& path, long* found) {
+// first thing the scanner asked of each byte before it looked for "PK" many
+// places at once. Returns the seconds of the pass and the count (so the pass
+// cannot be left out); `withMapping` gets the seconds of mapping the file in
+// from the page cache plus the pass, what any reader of the file pays.
+double MemchrPass(const QString& path, long* found, double* withMapping) {
+    QElapsedTimer mapping;
+    mapping.start();
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
     if (fd < 0) return -1;
     const size_t size = size_t(QFileInfo(path).size());
     void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     ::close(fd);
     if (map == MAP_FAILED) return -1;
+    const double mapSeconds = mapping.nsecsElapsed() / 1e9;
     QElapsedTimer timer;
     timer.start();
     const char* p = static_cast<const char*>(map);
@@ -59,6 +64,7 @@ double MemchrPass(const QString& path, long* found) {
     const double seconds = timer.nsecsElapsed() / 1e9;
     ::munmap(map, size);
     *found = count;
+    *withMapping = mapSeconds + seconds;
     return seconds;
 }
 
@@ -86,7 +92,7 @@ int main(int argc, char* argv[]) {
     // Rounds of the scanner and of the floor interleaved, so both meet the
     // same load; the page cache holds the file after the first.
     double best = 1e30;
-    std::vector<double> scans, floors;
+    std::vector<double> scans, floors, mappedFloors;
     long found = 0;
     for (int i = 0; i < rounds; ++i) {
         view.ClearEntries();
@@ -101,7 +107,11 @@ int main(int argc, char* argv[]) {
         const double seconds = timer.nsecsElapsed() / 1e9;
         best = std::min(best, seconds);
         scans.push_back(seconds);
-        if (withFloor) floors.push_back(MemchrPass(path, &found));
+        if (withFloor) {
+            double mapped = 0;
+            floors.push_back(MemchrPass(path, &found, &mapped));
+            mappedFloors.push_back(mapped);
+        }
     }
     out << "entries " << view.Entries().size() << '\n';
     for (const EntryInfo& e : view.Entries())
@@ -118,6 +128,9 @@ int main(int argc, char* argv[]) {
             << " P bytes)\n";
         out << "memchr-GB/s " << QString::number(bytes / floor / 1e9, 'f', 2) << '\n';
         out << "scan-over-memchr " << QString::number(scan / floor, 'f', 2) << '\n';
+        const double mapped = Median(mappedFloors);
+        out << "mapped-memchr-median-seconds " << QString::number(mapped, 'f', 4) << '\n';
+        out << "scan-over-mapped-memchr " << QString::number(scan / mapped, 'f', 2) << '\n';
     }
 
     // How soon a stop is seen: clear the flag while a scan runs, time the rest.

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "recovery/job_view.h"
@@ -39,6 +43,37 @@ int64_t ReadField(const platform::ReadOnlyFile& file, int64_t length, int64_t of
 
 enum class Found { Header, Descriptor, Nothing, Stopped };
 
+// The first window at or after `p` and before `end` that starts with "PK",
+// or null. The byte after each window start is read, so `end[0]` must be
+// readable. Every signature starts so; in other bytes the pair turns up about
+// once in 64 KiB, where a single 'P' turns up every few hundred bytes.
+const unsigned char* FindPk(const unsigned char* p, const unsigned char* end) {
+#ifdef __SSE2__
+    // Sixty-four places at a time; `p + 64` is read at most, which is `end`.
+    const __m128i pee = _mm_set1_epi8('P'), kay = _mm_set1_epi8('K');
+    const auto pairs = [pee, kay](const unsigned char* at) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+        return _mm_and_si128(_mm_cmpeq_epi8(first, pee), _mm_cmpeq_epi8(second, kay));
+    };
+    for (; end - p >= 64; p += 64) {
+        const __m128i a = pairs(p), b = pairs(p + 16), c = pairs(p + 32), d = pairs(p + 48);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) continue;
+        const uint64_t mask = uint64_t(unsigned(_mm_movemask_epi8(a))) |
+                              uint64_t(unsigned(_mm_movemask_epi8(b))) << 16 |
+                              uint64_t(unsigned(_mm_movemask_epi8(c))) << 32 |
+                              uint64_t(unsigned(_mm_movemask_epi8(d))) << 48;
+        return p + __builtin_ctzll(mask);
+    }
+#endif
+    for (; p < end; ++p) {
+        p = static_cast<const unsigned char*>(std::memchr(p, 'P', size_t(end - p)));
+        if (!p) return nullptr;
+        if (p[1] == 'K') return p;
+    }
+    return nullptr;
+}
+
 // Finds the next four-byte window holding a signature. A window starts at
 // every byte position whose four bytes lie within the file, in turn; the
 // block keeps the last three bytes of the previous one so no window is lost
@@ -65,18 +100,16 @@ public:
             const int64_t last = m_blockBytes - kWindowBytes;  // last window inside the block
             int64_t i = from - m_blockStart;
             while (i <= last) {
-                const void* p = std::memchr(base + i, 'P', size_t(last - i + 1));
+                const unsigned char* p = FindPk(base + i, base + last + 1);
                 if (!p) break;
-                i = static_cast<const unsigned char*>(p) - base;
-                if (base[i + 1] == 'K') {
-                    if (base[i + 2] == 3 && base[i + 3] == 4) {
-                        *at = m_blockStart + i;
-                        return Found::Header;
-                    }
-                    if (descriptorsToo && base[i + 2] == 7 && base[i + 3] == 8) {
-                        *at = m_blockStart + i;
-                        return Found::Descriptor;
-                    }
+                i = p - base;
+                if (base[i + 2] == 3 && base[i + 3] == 4) {
+                    *at = m_blockStart + i;
+                    return Found::Header;
+                }
+                if (descriptorsToo && base[i + 2] == 7 && base[i + 3] == 8) {
+                    *at = m_blockStart + i;
+                    return Found::Descriptor;
                 }
                 ++i;
             }

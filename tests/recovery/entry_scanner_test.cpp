@@ -364,6 +364,25 @@ TEST(ScannerWalk, MatchesTheByteByByteWalkOnRandomPackages) {
     EXPECT_GT(withEntries, 100);  // the generator does sow findable members
 }
 
+TEST(ScannerWalk, FindsASignatureAtEveryOffsetAmongNearMisses) {
+    // The search looks at many places at once: a header at each offset of
+    // the first 200 bytes, after filler that is all near misses ("P", "K",
+    // "KP", "PK" not followed by 3 4), is found, and nothing in the filler is.
+    PrivateTempDir tmp;
+    const QByteArray nearMisses[] = {QByteArray(300, 'P'), QByteArray(300, 'K'),
+                                     QByteArray("KPPKPK\x01\x02PK\x07\x08PK\x03").repeated(20)};
+    for (const QByteArray& filler : nearMisses) {
+        for (int offset = 0; offset <= 200; ++offset) {
+            PackageBuilder b;
+            b.Raw(filler.left(offset)).Stored("a", "xyz").Raw(filler.left(70));
+            ASSERT_TRUE(b.WriteTo(tmp.Path("n.odp")));
+            const std::vector<EntryInfo> expected{AsPlaced(b.Members()[0], "a")};
+            ASSERT_EQ(ReferenceWalk(b.Bytes()), expected) << "offset " << offset;
+            ASSERT_EQ(Walk(tmp.Path("n.odp")), expected) << "offset " << offset;
+        }
+    }
+}
+
 TEST(ScannerWalk, FindsMembersAcrossBlockBoundaries) {
     // A member whose signature, header, data or descriptor straddles the end
     // of the scanner's own block, at every offset around it: every offset with
