@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "packaging/private_temp_test.h"
+#include "packaging/save_fixture.h"
 #include "packaging/zip_layout_reader.h"
 #include "support/recording_job_view.h"
 #include "support/unprivileged.h"
@@ -20,29 +20,8 @@ const QString kEnd = QString(64, '_') + "\r\n\r\n";
 const QString kFinalMessage =
     "File(s) saving process has been completed.Saved file(s) location is:<br><a href='%1'>%1</a>";
 
-class SaveJobTest : public PrivateTempTest {
+class SaveJobTest : public SaveFixture {
 protected:
-    void SetUp() override {
-        PrivateTempTest::SetUp();
-        m_params.mainWnd = &m_control;
-        m_params.view = &m_view;
-        MakeFolder(Path("out"));
-        m_view.destination = Path("out");
-    }
-
-    // A row as the Repair job leaves it: its path, its mark and, when
-    // repaired, a working folder with a few members.
-    void AddRow(const QString& path, bool repaired, bool withPicture = true) {
-        const int row = static_cast<int>(m_view.rows.size());
-        m_view.rows.push_back({path, repaired ? 1 : 0});
-        if (!repaired) return;
-        const QString work = WorkingFolderOf(path, row);
-        WriteBytes(work + "/mimetype", "application/vnd.oasis.opendocument.presentation");
-        WriteBytes(work + "/content.xml", "row " + QByteArray::number(row));
-        if (withPicture)
-            WriteBytes(work + "/Pictures/p.png", "picture of row " + QByteArray::number(row));
-    }
-
     QStringList Members(const QString& package) {
         const ziptest::Archive a = ziptest::Parse(ReadBytes(package));
         EXPECT_TRUE(a.error.isEmpty()) << package.toStdString() << ": " << a.error.toStdString();
@@ -106,10 +85,6 @@ protected:
         EXPECT_EQ(last.style, kMsgInfo);
         EXPECT_TRUE(last.ownedByView);
     }
-
-    JobControl m_control;
-    RecordingJobView m_view;
-    JobParams m_params;
 };
 
 TEST_F(SaveJobTest, OnlyTheRepairedRowIsSaved) {

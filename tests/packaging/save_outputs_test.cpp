@@ -6,7 +6,7 @@
 #include <QFile>
 
 #include "packaging/folder_packer.h"
-#include "packaging/private_temp_test.h"
+#include "packaging/save_fixture.h"
 #include "packaging/save_job.h"
 #include "packaging/zip_layout_reader.h"
 #include "recovery/basic_job_view.h"
@@ -14,25 +14,11 @@
 
 namespace {
 
-class SaveOutputsTest : public PrivateTempTest {
+class SaveOutputsTest : public SaveFixture {
 protected:
     void SetUp() override {
-        PrivateTempTest::SetUp();
-        m_params.mainWnd = &m_control;
-        m_params.view = &m_view;
-        MakeFolder(Path("out"));
-        m_view.destination = Path("out");
+        SaveFixture::SetUp();
         m_view.extractMedia = true;
-    }
-
-    // A repaired row whose working folder holds a small presentation.
-    void AddRow(const QString& path) {
-        const int row = static_cast<int>(m_view.rows.size());
-        m_view.rows.push_back({path, 1});
-        const QString work = WorkingFolderOf(path, row);
-        WriteBytes(work + "/mimetype", "application/vnd.oasis.opendocument.presentation");
-        WriteBytes(work + "/content.xml", "row " + QByteArray::number(row));
-        WriteBytes(work + "/Pictures/p.png", "picture of row " + QByteArray::number(row));
     }
 
     bool Logged(const QString& text, LogColor color) const {
@@ -45,10 +31,6 @@ protected:
         for (const RecordingJobView::LogLine& line : m_view.log) all += line.text;
         return all;
     }
-
-    JobControl m_control;
-    RecordingJobView m_view;
-    JobParams m_params;
 };
 
 // The damaged file given as the second row has exactly the name the first
