@@ -12,6 +12,9 @@
 # in combinations with damage the scanner handles anyway (garbage in front,
 # central directory gone). Each pelmark-cli given repairs every case; the
 # repaired package is converted to PDF, whose pages are the slides kept.
+# Beside the original count, "held" is how many slides the damaged file still
+# holds whole (slides_held.py): the most a repair can keep without writing
+# text that is not in the file.
 # Set KEEP=DIR to keep the decks and the damaged files there.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -35,9 +38,9 @@ names=(); clis=()
 for arg in "$@"; do names+=("${arg%%=*}"); clis+=("${arg#*=}"); done
 declare -A opened kept
 for name in "${names[@]}"; do opened[$name]=0; kept[$name]=0; done
-cases=0; total=0
+cases=0; total=0; held_total=0
 
-printf '%-26s %5s' "case" "orig"
+printf '%-26s %5s %5s' "case" "orig" "held"
 for name in "${names[@]}"; do printf ' %14s' "$name"; done
 echo
 for slides in 40 70 100; do
@@ -55,8 +58,9 @@ for slides in 40 70 100; do
     damaged="$work/damaged/$case_name.odp"
     mkdir -p "$work/damaged"
     python3 "$here/damage_content.py" "$deck.odp" "$damaged" "$kind" "$at"
-    cases=$((cases + 1)); total=$((total + ${want:-0}))
-    line="$(printf '%-26s %5s' "$case_name" "${want:-?}")"
+    held="$(python3 "$here/slides_held.py" "$deck.odp" "$kind" "$at" 2>/dev/null)"
+    cases=$((cases + 1)); total=$((total + ${want:-0})); held_total=$((held_total + ${held:-0}))
+    line="$(printf '%-26s %5s %5s' "$case_name" "${want:-?}" "${held:-?}")"
     for i in "${!names[@]}"; do
       name="${names[$i]}"; out="$work/out-$name/$case_name"
       rm -rf "$out"; mkdir -p "$out"
@@ -77,7 +81,8 @@ for slides in 40 70 100; do
   done
 done
 echo
-echo "cases: $cases, slides in the originals: $total"
+echo "cases: $cases, slides in the originals: $total, held whole by the damaged files: $held_total" \
+  "($(awk -v k="$held_total" -v t="$total" 'BEGIN { if (t > 0) printf "%.1f", 100 * k / t }') %)"
 for name in "${names[@]}"; do
   pct=$(awk -v k="${kept[$name]}" -v t="$total" 'BEGIN { if (t > 0) printf "%.1f", 100 * k / t; else print 0 }')
   echo "$name: ${opened[$name]} of $cases open, ${kept[$name]} slides kept ($pct %)"
