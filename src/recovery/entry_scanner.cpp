@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #ifdef __SSE2__
@@ -96,7 +97,7 @@ public:
             if (from < m_blockStart || from + kWindowBytes > m_blockStart + m_blockBytes) {
                 if (!Load(from)) return Found::Nothing;
             }
-            const unsigned char* base = m_block.data();
+            const unsigned char* base = m_block.get();
             const int64_t last = m_blockBytes - kWindowBytes;  // last window inside the block
             int64_t i = from - m_blockStart;
             while (i <= last) {
@@ -127,7 +128,7 @@ public:
         if (want > m_blockSize) return;
         std::vector<unsigned char> bytes(static_cast<size_t>(want));
         if (m_blockStart <= from && m_blockStart + m_blockBytes == m_length)
-            std::memcpy(bytes.data(), m_block.data() + (from - m_blockStart), size_t(want));
+            std::memcpy(bytes.data(), m_block.get() + (from - m_blockStart), size_t(want));
         else if (want > 0 && m_file.ReadAt(from, bytes.data(), want) != want)
             return;
         end->tailOffset = from;
@@ -137,8 +138,13 @@ public:
 private:
     bool Load(int64_t from) {
         const int64_t want = std::min(m_blockSize, m_length - from);
-        if (int64_t(m_block.size()) < want) m_block.resize(size_t(want));
-        const int64_t got = m_file.ReadAt(from, m_block.data(), want);
+        // The read fills what is looked at: the block is never cleared first,
+        // which for a small package cost more than the whole search.
+        if (m_blockCapacity < want) {
+            m_block.reset(new unsigned char[size_t(want)]);
+            m_blockCapacity = want;
+        }
+        const int64_t got = m_file.ReadAt(from, m_block.get(), want);
         m_blockStart = from;
         m_blockBytes = std::max<int64_t>(got, 0);
         return m_blockBytes >= kWindowBytes;
@@ -148,7 +154,8 @@ private:
     const int64_t m_length;
     const int64_t m_blockSize;
     const std::function<bool()>& m_keepRunning;
-    std::vector<unsigned char> m_block;
+    std::unique_ptr<unsigned char[]> m_block;
+    int64_t m_blockCapacity = 0;
     int64_t m_blockStart = 0;
     int64_t m_blockBytes = 0;
 };
@@ -315,7 +322,10 @@ int ScanPackage(const QString& packagePath, JobParams* params) {
 
     const std::atomic<int>& running = params->mainWnd->RunningFlag();
     MemberRecords* records = params->memberRecords;
-    if (records) records->headers.clear();
+    if (records) {
+        records->headers.clear();
+        records->headers.reserve(64);  // a presentation has a few dozen members
+    }
     params->scanCutShort = !WalkLocalHeaders(
         file, [&running] { return running.load(std::memory_order_relaxed) != 0; },
         [view, records](const LocalHeaderRecord& record) {
