@@ -475,6 +475,35 @@ TEST_F(Salvage, OtherXmlMembersAreSalvagedOrLeftOutButNeverWrittenBroken) {
         << lines.join("").toStdString();
 }
 
+// LibreOffice writes Configurations2/accelerator/current.xml empty in every
+// package, and opens it so. An XML member whose header records it as empty
+// is kept as it was, even when the sweep for broken XML runs; one recorded
+// with bytes that did not come back is not.
+TEST_F(Salvage, AnXmlMemberRecordedEmptyIsKeptAsItWas) {
+    const ContentFixture content = ContentXml(3);
+    LocalHeader lost;  // records 40 bytes, but the file holds none of them
+    lost.name = "settings.xml";
+    lost.method = 8;
+    lost.crc = 0x12345678;
+    lost.compressedSize = 40;
+    lost.uncompressedSize = 40;
+    const QByteArray bytes = PackageBuilder()
+                                 .Stored("mimetype", kMime)
+                                 .Deflated("Configurations2/accelerator/current.xml", "")
+                                 .Member(lost, QByteArray(40, '\0'))
+                                 .Deflated("content.xml", content.bytes)
+                                 .Bytes();
+    const QString path = Write(bytes);
+    RecordingJobView view({path});
+    Repair(view, true);
+
+    EXPECT_EQ(SlideNames(Content()), PageNames(1, 3));
+    const QString empty = Folder() + "/Configurations2/accelerator/current.xml";
+    EXPECT_TRUE(platform::FileExists(empty));
+    EXPECT_EQ(ReadAll(empty), QByteArray());
+    EXPECT_FALSE(platform::PathExists(Folder() + "/settings.xml"));
+}
+
 }  // namespace
 
 namespace {
