@@ -10,33 +10,28 @@ writes holds pictures as well. Convert with
 """
 import base64
 import random
-import struct
 import sys
-import zlib
+from pathlib import Path
 from xml.sax.saxutils import escape
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "samples"))
+from make_sample import png  # noqa: E402  (the sample's own PNG writer)
 
 WORDS = ("budget review quarter growth plan target market customer product team "
          "release quality cost revenue margin risk schedule launch partner region "
          "forecast hiring training support service contract pilot feedback roadmap").split()
 
 
-def png(width, height, seed):
+def picture(width, height, seed):
+    """A small shaded PNG, its colours drawn from `seed`."""
     rnd = random.Random(seed)
     base = (rnd.randrange(40, 200), rnd.randrange(40, 200), rnd.randrange(40, 200))
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            shade = (x * 3 + y * 2) % 60
-            rows.extend(((base[0] + shade) % 256, (base[1] + shade) % 256, base[2]))
 
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    def pixel(x, y):
+        shade = (x * 3 + y * 2) % 60
+        return ((base[0] + shade) % 256, (base[1] + shade) % 256, base[2])
 
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
-            + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
+    return png(width, height, pixel)
 
 
 def sentence(rnd, n):
@@ -49,17 +44,17 @@ def slide(i, rnd):
         f'<text:list-item><text:p>{escape(sentence(rnd, rnd.randrange(6, 16)))}</text:p>'
         f'</text:list-item>' for _ in range(rnd.randrange(3, 6)))
     notes = escape(f"Notes for slide {i}. " + " ".join(sentence(rnd, 10) for _ in range(3)))
-    picture = ""
+    frame = ""
     if i % 7 == 0:
-        data = base64.b64encode(png(96, 64, i)).decode()
-        picture = (
+        data = base64.b64encode(picture(96, 64, i)).decode()
+        frame = (
             '<draw:frame draw:layer="layout" svg:width="6cm" svg:height="4cm" svg:x="18cm" '
             'svg:y="12cm"><draw:image><office:binary-data>' + data +
             '</office:binary-data></draw:image></draw:frame>')
     return f'''<draw:page draw:name="page{i}" draw:master-page-name="Default" presentation:presentation-page-layout-name="AL1T1">
 <draw:frame presentation:class="title" draw:layer="layout" svg:width="25cm" svg:height="3cm" svg:x="1.5cm" svg:y="1cm"><draw:text-box><text:p>{title}</text:p></draw:text-box></draw:frame>
 <draw:frame presentation:class="outline" draw:layer="layout" svg:width="25cm" svg:height="10cm" svg:x="1.5cm" svg:y="4.5cm"><draw:text-box><text:list>{bullets}</text:list></draw:text-box></draw:frame>
-{picture}
+{frame}
 <presentation:notes><draw:page-thumbnail presentation:class="page" draw:layer="layout" svg:width="14cm" svg:height="10cm" svg:x="3.5cm" svg:y="2cm" draw:page-number="{i}"/>
 <draw:frame presentation:class="notes" draw:layer="layout" svg:width="17cm" svg:height="12cm" svg:x="2cm" svg:y="13cm"><draw:text-box><text:p>{notes}</text:p></draw:text-box></draw:frame></presentation:notes>
 </draw:page>'''
