@@ -2,21 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <vector>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "recovery/job_view.h"
 #include "recovery/member_records.h"
+#include "recovery/signature_finder.h"
 
 namespace {
 
-constexpr int kWindowBytes = 4;
 constexpr int kHeaderFieldBytes = 26;      // version .. extra field length
 constexpr int kDescriptorFieldBytes = 12;  // CRC-32, compressed and uncompressed size
 constexpr int kMaxNameChars = 1023;        // what fits the record with its terminating zero
@@ -41,124 +36,6 @@ int64_t ReadField(const platform::ReadOnlyFile& file, int64_t length, int64_t of
     if (n > 0) file.ReadAt(offset, buffer, n);
     return n;
 }
-
-enum class Found { Header, Descriptor, Nothing, Stopped };
-
-// The first window at or after `p` and before `end` that starts with "PK",
-// or null. The byte after each window start is read, so `end[0]` must be
-// readable. Every signature starts so; in other bytes the pair turns up about
-// once in 64 KiB, where a single 'P' turns up every few hundred bytes.
-const unsigned char* FindPk(const unsigned char* p, const unsigned char* end) {
-#ifdef __SSE2__
-    // Sixty-four places at a time; `p + 64` is read at most, which is `end`.
-    const __m128i pee = _mm_set1_epi8('P'), kay = _mm_set1_epi8('K');
-    const auto pairs = [pee, kay](const unsigned char* at) {
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
-        return _mm_and_si128(_mm_cmpeq_epi8(first, pee), _mm_cmpeq_epi8(second, kay));
-    };
-    for (; end - p >= 64; p += 64) {
-        const __m128i a = pairs(p), b = pairs(p + 16), c = pairs(p + 32), d = pairs(p + 48);
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) continue;
-        const uint64_t mask = uint64_t(unsigned(_mm_movemask_epi8(a))) |
-                              uint64_t(unsigned(_mm_movemask_epi8(b))) << 16 |
-                              uint64_t(unsigned(_mm_movemask_epi8(c))) << 32 |
-                              uint64_t(unsigned(_mm_movemask_epi8(d))) << 48;
-        return p + __builtin_ctzll(mask);
-    }
-#endif
-    for (; p < end; ++p) {
-        p = static_cast<const unsigned char*>(std::memchr(p, 'P', size_t(end - p)));
-        if (!p) return nullptr;
-        if (p[1] == 'K') return p;
-    }
-    return nullptr;
-}
-
-// Finds the next four-byte window holding a signature. A window starts at
-// every byte position whose four bytes lie within the file, in turn; the
-// block keeps the last three bytes of the previous one so no window is lost
-// at a block boundary.
-class SignatureFinder {
-public:
-    SignatureFinder(const platform::ReadOnlyFile& file, int64_t length, size_t blockSize,
-                    const std::function<bool()>& keepRunning)
-        : m_file(file),
-          m_length(length),
-          m_blockSize(std::max<int64_t>(int64_t(blockSize), kWindowBytes)),
-          m_keepRunning(keepRunning) {}
-
-    // The first window at `from` or later that is a local header, or also a
-    // data descriptor when `descriptorsToo` is set.
-    Found Next(int64_t from, bool descriptorsToo, int64_t* at) {
-        for (;;) {
-            if (!m_keepRunning()) return Found::Stopped;
-            if (from + kWindowBytes > m_length) return Found::Nothing;
-            if (from < m_blockStart || from + kWindowBytes > m_blockStart + m_blockBytes) {
-                if (!Load(from)) return Found::Nothing;
-            }
-            const unsigned char* base = m_block.get();
-            const int64_t last = m_blockBytes - kWindowBytes;  // last window inside the block
-            int64_t i = from - m_blockStart;
-            while (i <= last) {
-                const unsigned char* p = FindPk(base + i, base + last + 1);
-                if (!p) break;
-                i = p - base;
-                if (base[i + 2] == 3 && base[i + 3] == 4) {
-                    *at = m_blockStart + i;
-                    return Found::Header;
-                }
-                if (descriptorsToo && base[i + 2] == 7 && base[i + 3] == 8) {
-                    *at = m_blockStart + i;
-                    return Found::Descriptor;
-                }
-                ++i;
-            }
-            from = m_blockStart + last + 1;
-        }
-    }
-
-    // Keeps the bytes from `from` to the end of the file: from the block
-    // when it holds them (the search that found nothing ended there), else
-    // with one read when they fit a block. Only those bytes are kept, so
-    // the block goes back to the allocator for the extraction after it.
-    void TakeTail(int64_t from, WalkEnd* end) const {
-        from = std::clamp<int64_t>(from, 0, m_length);
-        const int64_t want = m_length - from;
-        if (want > m_blockSize) return;
-        std::vector<unsigned char> bytes(static_cast<size_t>(want));
-        if (m_blockStart <= from && m_blockStart + m_blockBytes == m_length)
-            std::memcpy(bytes.data(), m_block.get() + (from - m_blockStart), size_t(want));
-        else if (want > 0 && m_file.ReadAt(from, bytes.data(), want) != want)
-            return;
-        end->tailOffset = from;
-        end->tail = std::move(bytes);
-    }
-
-private:
-    bool Load(int64_t from) {
-        const int64_t want = std::min(m_blockSize, m_length - from);
-        // The read fills what is looked at: the block is never cleared first,
-        // which for a small package cost more than the whole search.
-        if (m_blockCapacity < want) {
-            m_block.reset(new unsigned char[size_t(want)]);
-            m_blockCapacity = want;
-        }
-        const int64_t got = m_file.ReadAt(from, m_block.get(), want);
-        m_blockStart = from;
-        m_blockBytes = std::max<int64_t>(got, 0);
-        return m_blockBytes >= kWindowBytes;
-    }
-
-    const platform::ReadOnlyFile& m_file;
-    const int64_t m_length;
-    const int64_t m_blockSize;
-    const std::function<bool()>& m_keepRunning;
-    std::unique_ptr<unsigned char[]> m_block;
-    int64_t m_blockCapacity = 0;
-    int64_t m_blockStart = 0;
-    int64_t m_blockBytes = 0;
-};
 
 // A member written with zip64 sizes keeps 0xFFFFFFFF in its header and the
 // real sizes in the zip64 extra field: first the uncompressed size, then the
@@ -217,9 +94,9 @@ bool WalkLocalHeaders(const platform::ReadOnlyFile& file, const std::function<bo
     while (position < length) {
         const int64_t from = position >= 3 ? position - 3 : position;
         int64_t header = 0;
-        const Found found = finder.Next(from, false, &header);
-        if (found == Found::Stopped) return false;
-        if (found != Found::Header) {
+        const SignatureFound found = finder.Next(from, false, &header);
+        if (found == SignatureFound::Stopped) return false;
+        if (found != SignatureFound::Header) {
             if (end) finder.TakeTail(from, end);
             break;
         }
@@ -227,7 +104,7 @@ bool WalkLocalHeaders(const platform::ReadOnlyFile& file, const std::function<bo
         LocalHeaderRecord record;
         record.headerOffset = header;
         unsigned char fields[kHeaderFieldBytes] = {};
-        position = header + kWindowBytes;
+        position = header + kSignatureBytes;
         position += ReadField(file, length, position, fields, kHeaderFieldBytes);
         const uint16_t method = Le16(fields + 4);
         record.flags = Le16(fields + 2);
@@ -268,11 +145,11 @@ bool WalkLocalHeaders(const platform::ReadOnlyFile& file, const std::function<bo
         // its data; another local header first means there is none.
         if (compressedSize == 0 && uncompressedSize == 0 && method == kMethodDeflate) {
             int64_t descriptor = 0;
-            const Found search = finder.Next(extraStart - 3, true, &descriptor);
-            if (search == Found::Stopped) return false;
-            if (search == Found::Descriptor) {
+            const SignatureFound search = finder.Next(extraStart - 3, true, &descriptor);
+            if (search == SignatureFound::Stopped) return false;
+            if (search == SignatureFound::Descriptor) {
                 unsigned char sizes[kDescriptorFieldBytes] = {};
-                ReadField(file, length, descriptor + kWindowBytes, sizes, kDescriptorFieldBytes);
+                ReadField(file, length, descriptor + kSignatureBytes, sizes, kDescriptorFieldBytes);
                 record.descriptorFound = true;
                 record.descriptorOffset = descriptor;
                 record.descriptorCrc = Le32(sizes);
