@@ -10,9 +10,7 @@ constexpr uint32_t kEndSignature = 0x06054B50;
 constexpr uint16_t kVersionMadeBy = 0x0B17;
 constexpr uint16_t kVersionNeeded = 20;
 
-constexpr int kLocalHeaderSize = 30;
 constexpr int kLocalExtraSize = 17;
-constexpr int kEndRecordSize = 22;
 constexpr uint16_t kExtendedTimestampId = 0x5455;  // "UT"
 constexpr uint8_t kAllThreeTimes = 0x07;
 
