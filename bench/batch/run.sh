@@ -8,6 +8,9 @@
 # (with the central directory) cut off. Both sides repair, save and copy the
 # media of all 200 files into a fresh folder; the log goes to /dev/null.
 #
+# With SYNC_ROUNDS=1 every round starts after `sync`, so that no round meets
+# the writeback of the rounds before it.
+#
 # Usage: bench/batch/run.sh [build-folder] [rounds] [copies]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -55,7 +58,7 @@ timed() {  # "wall-clock-seconds cpu-seconds peak-memory-KiB" of a command
   awk '{printf "%.4f %.4f %d\n", $1, $2 + $3, $4}' "$work/time"
 }
 batch() { "$cli" -j "$1" -o "$work/out" "$work"/in/*.odp; }
-fresh() { rm -rf "$work/out"; mkdir "$work/out"; }
+fresh() { rm -rf "$work/out"; mkdir "$work/out"; [ -z "${SYNC_ROUNDS:-}" ] || sync; }
 
 # The two logs must be the same, byte for byte.
 fresh; batch 1 > "$work/log1" 2>&1 || true
