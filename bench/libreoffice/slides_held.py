@@ -12,9 +12,10 @@ writing text that is not in the file, even knowing where decoding can start
 again and how much was lost. Prints that count.
 """
 import re
-import struct
 import sys
 import zipfile
+
+from damage_content import ZEROED_BYTES, content_data, damage_offset
 
 LENGTH_BASE = [3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43, 51, 59, 67, 83,
                99, 115, 131, 163, 195, 227, 258]
@@ -65,6 +66,10 @@ def decode(bits, table):
 def unknown_bytes(data, lost_from, lost_to):
     """The inflated stream and, for each byte, whether it is unknown."""
     bits, out, unknown = Bits(data), bytearray(), bytearray()
+
+    def lost(first_bit):  # whether bits first_bit .. bits.at touch the lost bytes
+        return lost_from * 8 < bits.at and first_bit < lost_to * 8
+
     last = False
     while not last:
         header = bits.at
@@ -76,7 +81,7 @@ def unknown_bytes(data, lost_from, lost_to):
             for _ in range(length):
                 start = bits.at
                 out.append(bits.get(8))
-                unknown.append(lost_from * 8 <= bits.at and start < lost_to * 8)
+                unknown.append(lost(start))
             continue
         if kind == 1:
             literals, distances = huffman([8] * 144 + [9] * 112 + [7] * 24 + [8] * 8), huffman([5] * 30)
@@ -97,7 +102,7 @@ def unknown_bytes(data, lost_from, lost_to):
                 else:
                     lengths += [0] * (11 + bits.get(7))
             literals, distances = huffman(lengths[:nlit]), huffman(lengths[nlit:])
-        header_lost = lost_from * 8 < bits.at and header < lost_to * 8
+        header_lost = lost(header)
         while True:
             start = bits.at
             symbol = decode(bits, literals)
@@ -105,38 +110,35 @@ def unknown_bytes(data, lost_from, lost_to):
                 break
             if symbol < 256:
                 out.append(symbol)
-                unknown.append(header_lost or (lost_from * 8 < bits.at and start < lost_to * 8))
+                unknown.append(header_lost or lost(start))
                 continue
             symbol -= 257
             length = LENGTH_BASE[symbol] + bits.get(LENGTH_EXTRA[symbol])
             d = decode(bits, distances)
             distance = DISTANCE_BASE[d] + bits.get(DISTANCE_EXTRA[d])
-            lost = header_lost or (lost_from * 8 < bits.at and start < lost_to * 8)
+            copied_lost = header_lost or lost(start)
             for _ in range(length):
                 out.append(out[-distance])
-                unknown.append(lost or unknown[-distance])
+                unknown.append(copied_lost or unknown[-distance])
     return bytes(out), unknown
 
 
 def main():
     src, kind = sys.argv[1], sys.argv[2]
     at = float(sys.argv[3]) if len(sys.argv) > 3 else 0.5
-    z = zipfile.ZipFile(src)
-    info = z.getinfo("content.xml")
-    raw = open(src, "rb").read()
-    h = info.header_offset
-    n, e = struct.unpack("<HH", raw[h + 26:h + 30])
-    data = raw[h + 30 + n + e:h + 30 + n + e + info.compress_size]
-    pos = int(len(data) * at)
+    _, _, start, end = content_data(src)
+    data = open(src, "rb").read()[start:end]
+    # The damage as damage_content.py makes it, counted from the data's start.
+    pos = damage_offset(start, end, at) - start
     parts = kind.split("+")
     if "cut" in parts:
         lost = (pos, len(data))
     elif "zero" in parts:
-        lost = (pos, pos + 1024)
+        lost = (pos, pos + ZEROED_BYTES)
     else:  # a flipped bit is put right, a lost header found again
         lost = (len(data), len(data))
     out, unknown = unknown_bytes(data, *lost)
-    assert out == z.read("content.xml"), "the tracing inflater went wrong"
+    assert out == zipfile.ZipFile(src).read("content.xml"), "the tracing inflater went wrong"
     starts = [m.start() for m in re.finditer(rb"<draw:page[ >]", out)]
     ends = [m.end() for m in re.finditer(rb"</draw:page>", out)]
     print(sum(1 for s, t in zip(starts, ends) if not any(unknown[s:t])))
