@@ -79,11 +79,14 @@ void SignatureFinder::TakeTail(int64_t from, WalkEnd* end) const {
     from = std::clamp<int64_t>(from, 0, m_length);
     const int64_t want = m_length - from;
     if (want > m_blockSize) return;
-    std::vector<unsigned char> bytes(static_cast<size_t>(want));
-    if (m_blockStart <= from && m_blockStart + m_blockBytes == m_length)
-        std::memcpy(bytes.data(), m_block.get() + (from - m_blockStart), size_t(want));
-    else if (want > 0 && m_file.ReadAt(from, bytes.data(), want) != want)
-        return;
+    std::vector<unsigned char> bytes;
+    if (m_blockStart <= from && m_blockStart + m_blockBytes == m_length) {
+        const unsigned char* held = m_block.get() + (from - m_blockStart);
+        bytes.assign(held, held + want);
+    } else {
+        bytes.resize(static_cast<size_t>(want));
+        if (want > 0 && m_file.ReadAt(from, bytes.data(), want) != want) return;
+    }
     end->tailOffset = from;
     end->tail = std::move(bytes);
 }
