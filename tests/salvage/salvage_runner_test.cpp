@@ -586,6 +586,75 @@ TEST_F(DeepSteps, OnlyBytesNoEntryExplainsAreSearched) {
     }
 }
 
+// Bytes no member claims are searched only when something is lost: a
+// member the central directory names that did not come back whole, one of
+// the members every OpenDocument package holds, or the directory itself.
+TEST_F(DeepSteps, UnclaimedBytesAreSearchedOnlyWhenSomethingIsMissing) {
+    const ContentFixture content = ContentXml(3);
+    const QByteArray picture = PackageBuilder::Incompressible(600);
+    // Garbage in front, then a whole package; `leave` names a member left out.
+    const auto package = [&](const QByteArray& leave) {
+        PackageBuilder p;
+        p.Garbage(4000).Stored("mimetype", kMime).Folder("Pictures/");
+        const std::pair<QByteArray, QByteArray> members[] = {{"content.xml", content.bytes},
+                                                             {"styles.xml", kStyles},
+                                                             {"meta.xml", kMeta},
+                                                             {"settings.xml", kMeta},
+                                                             {"META-INF/manifest.xml", kManifest}};
+        for (const auto& [name, bytes] : members)
+            if (name != leave) p.DeflatedWithDescriptor(name, bytes);
+        p.Stored("Pictures/a.png", picture).Stored("empty.txt", "");
+        return p;
+    };
+    const PackageBuilder whole = package({});
+    const auto placed = [&](const QByteArray& name) {
+        for (const PackageBuilder::Placed& m : whole.Members())
+            if (m.name == name) return m;
+        return PackageBuilder::Placed{};
+    };
+    const auto zeroed = [](QByteArray bytes, int64_t at, int count) {
+        bytes.replace(int(at), count, QByteArray(count, '\0'));
+        return bytes;
+    };
+    const QByteArray intact = PackageBuilder(whole).CentralDirectory().Bytes();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool searched;
+    } cases[] = {
+        {"nothing missing", intact, false},
+        {"no central directory", whole.Bytes(), true},
+        {"a named picture's header damaged",
+         zeroed(intact, placed("Pictures/a.png").headerOffset, 4), true},
+        {"styles.xml damaged", zeroed(intact, placed("styles.xml").dataOffset + 3, 8), true},
+        {"settings.xml absent", PackageBuilder(package("settings.xml")).CentralDirectory().Bytes(),
+         true},
+        {"an Office Open XML package",
+         PackageBuilder()
+             .Garbage(4000)
+             .DeflatedWithDescriptor("[Content_Types].xml", "<Types/>")
+             .DeflatedWithDescriptor("ppt/presentation.xml", "<p:presentation/>")
+             .CentralDirectory()
+             .Bytes(),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool searched = false;
+        SalvageSteps steps;
+        steps.findOrphans = [&](const platform::ReadOnlyFile&,
+                                const std::vector<ByteRange>& unclaimed,
+                                const std::function<bool()>&) {
+            searched = true;
+            EXPECT_FALSE(unclaimed.empty());
+            EXPECT_EQ(unclaimed.front().begin, 0);  // the garbage in front
+            return std::vector<FoundMember>{};
+        };
+        Run(c.bytes, steps);
+        EXPECT_EQ(searched, c.searched);
+    }
+}
+
 TEST_F(DeepSteps, AFoundMemberStandsInForOneWhoseHeaderIsGone) {
     const Deck deck = LibreOfficeDeck();
     const QByteArray bytes = deck.HeaderZeroed();

@@ -24,16 +24,18 @@ bool IsSignature(const unsigned char* p, unsigned char a, unsigned char b) {
 
 }  // namespace
 
-bool IsWholeCentralDirectory(const platform::ReadOnlyFile& file, int64_t begin, int64_t end) {
+bool IsWholeCentralDirectory(const platform::ReadOnlyFile& file, int64_t begin, int64_t end,
+                             std::vector<DirectoryEntry>* entries) {
     const int64_t length = end - begin;
     if (length < kEndBytes || length > kMaxDirectoryBytes) return false;
     QByteArray bytes(int(length), '\0');
     if (file.ReadAt(begin, bytes.data(), length) != length) return false;
     return IsWholeCentralDirectory(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                   length);
+                                   length, entries);
 }
 
-bool IsWholeCentralDirectory(const unsigned char* p, int64_t length) {
+bool IsWholeCentralDirectory(const unsigned char* p, int64_t length,
+                             std::vector<DirectoryEntry>* entries) {
     if (length < kEndBytes || length > kMaxDirectoryBytes) return false;
 
     int64_t at = 0;
@@ -61,5 +63,17 @@ bool IsWholeCentralDirectory(const unsigned char* p, int64_t length) {
     uint64_t count = Le(p + at + 10, 2), size = Le(p + at + 12, 4);
     if (zip64 && count == 0xFFFF) count = zip64Headers;
     if (zip64 && size == 0xFFFFFFFF) size = zip64Bytes;
-    return count == headers && size == directoryBytes;
+    if (count != headers || size != directoryBytes) return false;
+    if (entries) {
+        for (at = 0; at < int64_t(directoryBytes);) {
+            const int64_t nameLength = int64_t(Le(p + at + 28, 2));
+            // A zip64 size (0xFFFFFFFF) is no empty member either.
+            entries->push_back({QByteArray(reinterpret_cast<const char*>(p + at + kFileHeaderBytes),
+                                           int(nameLength)),
+                                Le(p + at + 24, 4)});
+            at += kFileHeaderBytes + nameLength + int64_t(Le(p + at + 30, 2)) +
+                  int64_t(Le(p + at + 32, 2));
+        }
+    }
+    return true;
 }

@@ -40,6 +40,8 @@ constexpr int64_t kSmallestGap = 30;
 
 const QString kContent = "content.xml";
 const QString kManifest = "META-INF/manifest.xml";
+// The members every OpenDocument package holds.
+const QString kKeyMembers[] = {kContent, "styles.xml", "meta.xml", "settings.xml", kManifest};
 
 bool IsXmlName(const QString& path) {
     return path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);
@@ -106,8 +108,12 @@ private:
     FileSum ReadSum(const QString& path) const;
     // Opens the package on first use; false when it cannot be.
     bool OpenPackage();
-    // The bytes [r.begin, r.end) are a whole central directory.
-    bool IsDirectory(const ByteRange& r);
+    // The bytes [r.begin, r.end) are a whole central directory; the members
+    // it names are added to `entries`.
+    bool IsDirectory(const ByteRange& r, std::vector<DirectoryEntry>* entries);
+    // Whether anything is missing that the search of unclaimed bytes could
+    // find, given the central directories found there (none: `named` null).
+    bool SomethingMissing(const std::vector<DirectoryEntry>* named) const;
     void Survey();
     void CheckExtracted();
     void TryMember(const Member& m);
@@ -155,16 +161,16 @@ bool Runner::OpenPackage() {
     return true;
 }
 
-bool Runner::IsDirectory(const ByteRange& r) {
+bool Runner::IsDirectory(const ByteRange& r, std::vector<DirectoryEntry>* entries) {
     if (m_records) {
         // The scan had the end of the package in hand: an intact one's
         // directory is checked there, without reading it again.
         const WalkEnd& end = m_records->end;
         if (r.begin >= end.tailOffset && r.end <= end.tailOffset + int64_t(end.tail.size()))
             return IsWholeCentralDirectory(end.tail.data() + (r.begin - end.tailOffset),
-                                           r.end - r.begin);
+                                           r.end - r.begin, entries);
     }
-    return OpenPackage() && IsWholeCentralDirectory(m_package, r.begin, r.end);
+    return OpenPackage() && IsWholeCentralDirectory(m_package, r.begin, r.end, entries);
 }
 
 void Runner::Survey() {
@@ -212,6 +218,23 @@ void Runner::Survey() {
         m.coveredEnd = std::min(m.coveredEnd, m_length);
         m_members.push_back(m);
     }
+}
+
+bool Runner::SomethingMissing(const std::vector<DirectoryEntry>* named) const {
+    // Bytes no member claims are common (a download cut and resumed, a
+    // disk image, bytes put in front): searching them costs a pass over
+    // every byte, so they are searched only for something that is lost.
+    if (!named) return true;  // nothing says what the package held
+    // An Office Open XML package holds none of these.
+    if (!m_whole.contains(QStringLiteral("[Content_Types].xml")))
+        for (const QString& key : kKeyMembers)
+            if (!m_whole.contains(key)) return true;
+    for (const DirectoryEntry& e : *named) {
+        if (e.size == 0) continue;  // a folder or an empty member: nothing to recover
+        const QString path = MemberFilePath(QString::fromLatin1(e.name));
+        if (!path.isEmpty() && !m_whole.contains(path)) return true;
+    }
+    return false;
 }
 
 bool Runner::RecordedSum(const QString& path, FileSum* sum) const {
@@ -314,10 +337,14 @@ void Runner::FindOrphans() {
     }
     if (m_length - at >= kSmallestGap) unclaimed.push_back({at, m_length});
     // An intact central directory holds no member.
+    std::vector<DirectoryEntry> named;
+    const size_t stretches = unclaimed.size();
     unclaimed.erase(std::remove_if(unclaimed.begin(), unclaimed.end(),
-                                   [this](const ByteRange& r) { return IsDirectory(r); }),
+                                   [&](const ByteRange& r) { return IsDirectory(r, &named); }),
                     unclaimed.end());
-    if (unclaimed.empty() || !OpenPackage()) return;
+    const bool directory = unclaimed.size() < stretches;
+    if (unclaimed.empty() || !SomethingMissing(directory ? &named : nullptr) || !OpenPackage())
+        return;
 
     const std::vector<FoundMember> found = m_steps.findOrphans(m_package, unclaimed, m_keepRunning);
     const size_t before = m_members.size();
