@@ -16,6 +16,6 @@ int main(int argc, char** argv) {
     }
     for (const QString& missing : args.missing)
         std::fprintf(stderr, "pelmark: %s: no such file\n", missing.toLocal8Bit().constData());
-    if (!app.InitInstance(args.files)) return app.ExitCode();
+    if (!app.InitInstance(args.files, args.missing)) return app.ExitCode();
     return app.exec();
 }

@@ -64,8 +64,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     CreateToolbar();
     CreateStatusBar();
 
-    // The view registers itself with SetView while it is being built.
-    setCentralWidget(new CRavelView(this));
+    auto* view = new CRavelView(this, this);
+    setCentralWidget(view);
+    SetView(view);
     CreateLogo();
 
     // Every message box without an owner of its own is owned by this window.
@@ -148,7 +149,10 @@ void CMainFrame::CreateMenus() {
     connect(Action(ID_FILE_BROWSE_FOLDER), &QAction::triggered, this,
             &CMainFrame::OnFileBrowseFolder);
     connect(Action(ID_FILE_SAVE_FILES), &QAction::triggered, this, &CMainFrame::OnFileSaveFiles);
-    connect(complete, &QAction::toggled, this, [](bool on) { WriteCompletePackages(on); });
+    connect(complete, &QAction::toggled, this, [this](bool on) {
+        WriteCompletePackages(on);
+        if (m_pView) m_pView->SetCompletePackages(on);
+    });
     connect(Action(ID_APP_EXIT), &QAction::triggered, this, &QWidget::close);
     connect(Action(ID_HELP_ABOUT_APP), &QAction::triggered, this, &CMainFrame::OnAppAbout);
     connect(Action(ID_HELP_SOFTWARE_HELP), &QAction::triggered, this,
@@ -321,7 +325,10 @@ bool CMainFrame::IsCompletePackagesChecked() const {
 
 void CMainFrame::SetView(CRavelView* view) {
     m_pView = view;
+    view->SetCompletePackages(IsCompletePackagesChecked());
     connect(view, &CRavelView::controlStatesChanged, this, &CMainFrame::UpdateCommandStates);
+    connect(view, &CRavelView::statusTextChanged, this, &CMainFrame::SetPaneText);
+    connect(view, &CRavelView::closeRequested, this, &QWidget::close);
 }
 
 void CMainFrame::UpdateCommandStates() {
@@ -336,6 +343,9 @@ void CMainFrame::UpdateCommandStates() {
     enable(ID_FILE_REPAIR_FILES, repair);
     enable(ID_FILE_BROWSE_FOLDER, save);
     enable(ID_FILE_SAVE_FILES, save);
+    // The switch is read when a Repair run starts; while a job runs it stays
+    // as that job found it, like the commands that could start another one.
+    enable(ID_FILE_COMPLETE_PACKAGES, select);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "app/instance_handover.h"
 #include "app/main_frame.h"
 #include "app/view/ravel_view.h"
+#include "htmlbox/message_call.h"
 #include "platform/errors.h"
 
 namespace {
@@ -62,7 +63,7 @@ void CRavelApp::OpenFilesInWindow(const QStringList& files) {
     Report(QStringLiteral("list: ") + rows.join(QStringLiteral(" | ")));
 }
 
-bool CRavelApp::InitInstance(const QStringList& files) {
+bool CRavelApp::InitInstance(const QStringList& files, const QStringList& missing) {
     // One copy for the whole machine, whoever started it.
     QString lockPath = qEnvironmentVariable("PELMARK_INSTANCE_LOCK");
     if (lockPath.isEmpty()) lockPath = platform::DefaultInstanceLockPath();
@@ -94,7 +95,20 @@ bool CRavelApp::InitInstance(const QStringList& files) {
     if (!m_pHandover->Listen(HandoverSocketPath()))
         std::fprintf(stderr, "pelmark: files of a second start cannot reach this window (%s)\n",
                      HandoverSocketPath().toLocal8Bit().constData());
+    if (EnvironmentSet("PELMARK_TEST_REPORT")) {
+        // A scripted run has nobody to press the buttons.
+        SetMessageAnswerHook([](const QString& text, int style) {
+            Report(QStringLiteral("message: ") + text);
+            return (style & 0x0F) == 4 ? 6 : 1;
+        });
+    }
     Report(QStringLiteral("ready"));
+    if (!missing.isEmpty()) {
+        CMainFrame* frame = m_pMainFrame.get();
+        QTimer::singleShot(0, frame, [frame, missing] {
+            if (frame->GetView()) frame->GetView()->ReportMissingFiles(missing);
+        });
+    }
     if (!files.isEmpty()) {
         // Started with files: they take the file dialog's place.
         QTimer::singleShot(0, this, [this, files] { OpenFilesInWindow(files); });

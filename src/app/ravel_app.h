@@ -18,7 +18,9 @@ class InstanceHandoverServer;
 //   PELMARK_TEST_REPORT=1       print "pelmark: ready" once the window shows and
 //                               "pelmark: list: ..." when files arrive; a refused
 //                               second start closes its box by itself and
-//                               prints the box's text
+//                               prints the box's text; every message of the
+//                               window is printed as "pelmark: message: ..."
+//                               and answered with its first button
 class CRavelApp : public QApplication {
     Q_OBJECT
 public:
@@ -27,8 +29,10 @@ public:
 
     // False when the program must end at once; ExitCode() then says how.
     // `files` (absolute paths) start in the list instead of the file dialog;
-    // when another copy runs they are handed to it.
-    bool InitInstance(const QStringList& files = QStringList());
+    // when another copy runs they are handed to it. `missing` names files of
+    // the command line that do not exist: the window says so.
+    bool InitInstance(const QStringList& files = QStringList(),
+                      const QStringList& missing = QStringList());
     int ExitCode() const { return m_nExitCode; }
 
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }

@@ -16,7 +16,6 @@
 #include "app/controls/keld_list_ctrl.h"
 #include "app/controls/picture_box.h"
 #include "app/controls/prompt_edit.h"
-#include "app/main_frame.h"
 #include "app/view/view_fonts.h"
 #include "app/view/view_texts.h"
 
@@ -46,7 +45,8 @@ void PaintOnViewYellow(QWidget* widget) {
 
 }  // namespace
 
-CRavelView::CRavelView(CMainFrame* frame) : QWidget(frame), m_pFrame(frame) {
+CRavelView::CRavelView(JobControl* control, QWidget* parent)
+    : QWidget(parent), m_pControl(control) {
     setObjectName(QStringLiteral("ravelView"));
     // The paint covers the whole client area; nothing is erased before it.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -63,7 +63,7 @@ CRavelView::CRavelView(CMainFrame* frame) : QWidget(frame), m_pFrame(frame) {
     m_bmpFooterLeft = LoadPixmap(QStringLiteral(":/bitmap/311.png"));
     m_imgListPicture = LoadArtImage(QStringLiteral(":/bitmap/352.png"));
 
-    m_jobParams.mainWnd = frame;
+    m_jobParams.mainWnd = control;
     m_jobParams.view = this;
 
     CreateControls();
@@ -106,8 +106,7 @@ void CRavelView::CreateControls() {
     }
     connect(m_wndFileList, &CKeldListCtrl::showPreview, this,
             [this](int row) { OnShowPreview(row); });
-    connect(m_wndFileList, &CKeldListCtrl::hoverText, this,
-            [this](const QString& text) { m_pFrame->SetPaneText(text); });
+    connect(m_wndFileList, &CKeldListCtrl::hoverText, this, &CRavelView::statusTextChanged);
 
     // 2-7. The six buttons.
     const QSize wide(23, 20), square(20, 20);
@@ -133,7 +132,7 @@ void CRavelView::CreateControls() {
     connect(m_btnSaveFiles, &QPushButton::clicked, this, [this] { OnSaveFiles(); });
     connect(m_btnStop, &QPushButton::clicked, this, [this] { OnStop(); });
     // Exit runs the same confirmation and clean-up as closing the window.
-    connect(m_btnExit, &QPushButton::clicked, m_pFrame, [this] { m_pFrame->close(); });
+    connect(m_btnExit, &QPushButton::clicked, this, &CRavelView::closeRequested);
 
     // 8. Destination label.
     m_lblDestination =
@@ -208,7 +207,6 @@ void CRavelView::CreateControls() {
     DoEnableSaveGroup(false);
     DoEnableRepairGroup(false);
     m_btnStop->hide();
-    m_pFrame->SetView(this);
     m_chkExtractMedia->setChecked(true);
     m_entries.clear();
     // Nothing from an earlier run survives a start.
@@ -401,7 +399,7 @@ void CRavelView::HoverOver(QWidget* target, const QMouseEvent* event) {
     if (time == m_nLastHoverTime && where == m_ptLastHover) return;
     m_nLastHoverTime = time;
     m_ptLastHover = where;
-    m_pFrame->SetPaneText(HoverTextOf(target));
+    emit statusTextChanged(HoverTextOf(target));
 }
 
 void CRavelView::mouseMoveEvent(QMouseEvent* event) {

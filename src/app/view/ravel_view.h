@@ -15,7 +15,6 @@
 
 class CEstProgressCtrl;
 class CKeldListCtrl;
-class CMainFrame;
 class CPictureBox;
 class CPromptEdit;
 class FileListModel;
@@ -57,8 +56,16 @@ inline const QColor kViewBackgroundColor(252, 230, 154);
 class CRavelView : public QWidget, public JobView {
     Q_OBJECT
 public:
-    explicit CRavelView(CMainFrame* frame);
+    // `control` holds the process-running flag the jobs share; the view asks
+    // its parent window for nothing else and tells it what it needs through
+    // the signals below.
+    CRavelView(JobControl* control, QWidget* parent);
     ~CRavelView() override;
+
+    // Whether the Repair command completes the packages it repairs (the
+    // window's "Complete repaired packages" switch); read when a run starts.
+    void SetCompletePackages(bool on) { m_bCompletePackages = on; }
+    bool IsCompletePackages() const { return m_bCompletePackages; }
 
     // Commands of the buttons and of the frame's menu.
     void OnSelectFiles();
@@ -66,6 +73,8 @@ public:
     // as from the file dialog (duplicates refused with its message); while a
     // job runs they are only added to the list.
     void OpenFiles(const QStringList& paths);
+    // Says in a message which files named on the command line were not found.
+    void ReportMissingFiles(const QStringList& paths);
     void OnRemoveFiles();
     void OnRepairFiles();
     void OnSaveFiles();
@@ -151,6 +160,10 @@ signals:
     void jobFinished(int result);
     // A line reached the log pane (on the user-interface thread).
     void logAppended(const QString& text, quint32 color);
+    // A text for status pane 0: what the mouse is over, or what a drop did.
+    void statusTextChanged(const QString& text);
+    // The Exit button: the window's close sequence.
+    void closeRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -195,7 +208,8 @@ private:
     void RemoveWorkingFolder(const QString& folder);
     int AddFileRow(const QString& path);
 
-    CMainFrame* m_pFrame;
+    JobControl* m_pControl;
+    bool m_bCompletePackages = true;
 
     // Controls, in creation order (also the tab order).
     CKeldListCtrl* m_wndFileList = nullptr;

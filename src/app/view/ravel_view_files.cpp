@@ -13,7 +13,6 @@
 #include "app/controls/file_list_model.h"
 #include "app/controls/keld_list_ctrl.h"
 #include "app/controls/prompt_edit.h"
-#include "app/main_frame.h"
 #include "app/view/dropped_files.h"
 #include "app/view/ravel_view.h"
 #include "app/view/view_texts.h"
@@ -125,7 +124,7 @@ void CRavelView::AcceptChosenFiles(const QStringList& chosen) {
 
 void CRavelView::OpenFiles(const QStringList& paths) {
     if (paths.isEmpty()) return;
-    if (m_bSelectEnabled && !m_pFrame->IsProcessRunning()) {
+    if (m_bSelectEnabled && !m_pControl->IsProcessRunning()) {
         // As if chosen in the file dialog.
         AcceptChosenFiles(paths);
         return;
@@ -138,6 +137,15 @@ void CRavelView::OpenFiles(const QStringList& paths) {
         else
             ShowMessage(path + QStringLiteral("already exist in the list."), kMsgInfo);
     }
+}
+
+void CRavelView::ReportMissingFiles(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    QStringList lines;
+    for (const QString& path : paths) lines << EscapeMessageMarkup(path);
+    ShowMessage(QStringLiteral("These file(s) were not found and are not in the list:<br>") +
+                    lines.join(QStringLiteral("<br>")),
+                kMsgInfo);
 }
 
 void CRavelView::OnRemoveFiles() {
@@ -187,14 +195,26 @@ void CRavelView::OnBrowseFolder() {
 // ---------------------------------------------------------------------------
 // Files dropped from a file manager
 
-void CRavelView::dragEnterEvent(QDragEnterEvent* event) {
-    event->setDropAction(Qt::MoveAction);
+namespace {
+
+// Dropped files are only ever read: where the file manager offers a copy the
+// drop is one, so the source keeps its files whatever it does with a move.
+void AnswerDrag(QDropEvent* event) {
+    if (event->possibleActions() & Qt::CopyAction)
+        event->setDropAction(Qt::CopyAction);
+    else
+        event->acceptProposedAction();
     event->accept();
 }
 
+}  // namespace
+
+void CRavelView::dragEnterEvent(QDragEnterEvent* event) {
+    AnswerDrag(event);
+}
+
 void CRavelView::dragMoveEvent(QDragMoveEvent* event) {
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
+    AnswerDrag(event);
 }
 
 void CRavelView::dragLeaveEvent(QDragLeaveEvent* event) {
@@ -207,13 +227,18 @@ void CRavelView::dropEvent(QDropEvent* event) {
         SortDroppedUrls(data && data->hasUrls() ? data->urls() : QList<QUrl>());
     for (const QString& path : sorted.taken) AddFileRow(path);
     // What was left out is said in the status bar; the log belongs to the jobs.
-    m_pFrame->SetPaneText(sorted.Report());
+    emit statusTextChanged(sorted.Report());
     // Files dropped onto an idle window can be repaired at once, as after the
     // file dialog; during a job the controls stay as the job set them.
-    if (!sorted.taken.isEmpty() && !m_pFrame->IsProcessRunning() && m_bSelectEnabled)
+    if (!sorted.taken.isEmpty() && !m_pControl->IsProcessRunning() && m_bSelectEnabled)
         DoEnableRepairGroup(true);
-    // The drop is reported as not carried out, so the file manager never
-    // deletes the files it thinks it moved.
-    event->setDropAction(Qt::IgnoreAction);
-    event->ignore();
+    if (event->possibleActions() & Qt::CopyAction) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        // A source that can only move would delete what it thinks it moved:
+        // the drop is reported as not carried out.
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+    }
 }

@@ -13,7 +13,6 @@
 #include "app/controls/est_progress_ctrl.h"
 #include "app/controls/file_list_model.h"
 #include "app/controls/prompt_edit.h"
-#include "app/main_frame.h"
 #include "app/view/gui_thread_call.h"
 #include "app/view/ravel_view.h"
 #include "app/view/view_texts.h"
@@ -266,7 +265,7 @@ bool CRavelView::StartWorker(JobProc proc) {
 void CRavelView::RecoverFromFailedStart() {
     // The controls are already in their running state and no worker will ever
     // put them back: do it here, and say what happened.
-    m_pFrame->SetProcessRunning(0);
+    m_pControl->SetProcessRunning(0);
     m_btnStop->hide();
     m_btnSelectFiles->setEnabled(true);
     m_bSelectEnabled = true;
@@ -279,9 +278,9 @@ void CRavelView::RecoverFromFailedStart() {
 }
 
 void CRavelView::OnRepairFiles() {
-    m_jobParams.mainWnd = m_pFrame;
+    m_jobParams.mainWnd = m_pControl;
     m_jobParams.view = this;
-    m_jobParams.completePackages = m_pFrame->IsCompletePackagesChecked();
+    m_jobParams.completePackages = m_bCompletePackages;
     if (!BeginRepairRun(&m_jobParams)) return;
     m_bListRepaired = true;
     if (!StartWorker(&CRavelView::RepairThread)) {
@@ -306,5 +305,5 @@ void CRavelView::OnStop() {
         kAnswerYes)
         return;
     m_btnStop->setEnabled(false);
-    m_pFrame->SetProcessRunning(0);
+    m_pControl->SetProcessRunning(0);
 }

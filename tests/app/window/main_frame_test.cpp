@@ -277,11 +277,14 @@ TEST_F(MainFrameTest, CompletionSwitchIsRemembered) {
     QAction* complete = m_frame->Action(ID_FILE_COMPLETE_PACKAGES);
     ASSERT_TRUE(complete->isCheckable());
     EXPECT_TRUE(complete->isChecked());
+    EXPECT_TRUE(m_view->IsCompletePackages());
     complete->trigger();
     EXPECT_FALSE(m_frame->IsCompletePackagesChecked());
+    EXPECT_FALSE(m_view->IsCompletePackages()) << "the view is told of the switch";
     EXPECT_FALSE(ReadCompletePackages());
     CreateWindow();
     EXPECT_FALSE(m_frame->Action(ID_FILE_COMPLETE_PACKAGES)->isChecked());
+    EXPECT_FALSE(m_view->IsCompletePackages());
 }
 
 TEST_F(MainFrameTest, LogoLinksAndHelp) {

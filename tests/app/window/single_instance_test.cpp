@@ -144,6 +144,11 @@ TEST(WindowCommandLine, FilesStartInTheListAndASecondStartHandsItsFilesOver) {
     ASSERT_TRUE(WaitFor(first, firstOut, "pelmark: list: ")) << firstOut.constData();
     EXPECT_TRUE(firstOut.contains("pelmark: list: " + tmp.Path("a.odp").toUtf8() + "\n"))
         << firstOut.constData();
+    // The file that is not there is named in the window, not only on stderr.
+    EXPECT_TRUE(WaitFor(first, firstOut,
+                        "pelmark: message: These file(s) were not found and are not in the "
+                        "list:<br>missing.odp"))
+        << firstOut.constData();
 
     QProcess second;
     second.setProcessEnvironment(env);

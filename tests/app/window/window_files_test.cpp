@@ -37,19 +37,29 @@ protected:
             m_view->FileModel()->index(row, 0),
             QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
-    void Drop(const QList<QUrl>& urls) {
+    // Drops `urls` as a file manager does that offers `offered`; true when the
+    // drop was taken as a copy, so the file manager leaves the files alone.
+    bool Drop(const QList<QUrl>& urls,
+              Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) {
         QMimeData data;
         data.setUrls(urls);
-        // A drop reaches only the widget that took the drag when it entered.
-        QDragEnterEvent enter(QPoint(400, 200), Qt::CopyAction | Qt::MoveAction, &data,
-                              Qt::LeftButton, Qt::NoModifier);
+        // A drop reaches only the widget that took the drag when it entered;
+        // file managers propose a move within one disk.
+        QDragEnterEvent enter(QPoint(400, 200), offered, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(m_view, &enter);
         EXPECT_TRUE(enter.isAccepted());
-        EXPECT_EQ(enter.dropAction(), Qt::MoveAction);
-        QDropEvent drop(QPointF(400, 200), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
-                        Qt::NoModifier);
+        QDragMoveEvent move(QPoint(410, 210), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_view, &move);
+        EXPECT_TRUE(move.isAccepted());
+        QDropEvent drop(QPointF(410, 210), offered, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(m_view, &drop);
-        EXPECT_FALSE(drop.isAccepted()) << "the file manager must not delete what it dropped";
+        if (offered & Qt::CopyAction) {
+            EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+            EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+        }
+        // Never a move: the source would delete the damaged original.
+        EXPECT_NE(drop.dropAction(), Qt::MoveAction);
+        return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
     }
     // The folder the real Select files dialog opens in (it is cancelled).
     QString DialogFolder();
@@ -132,10 +142,11 @@ TEST_F(WindowFilesTest, RemoveRowZeroOfThreeRepairedRows) {
 TEST_F(WindowFilesTest, DropsTakeOdpInAnyCaseAndSayWhatWasLeftOut) {
     CreateWindow();
     ASSERT_TRUE(QDir().mkpath(Tmp("slides.odp")));
-    Drop({QUrl::fromLocalFile("/d/one.odp"), QUrl::fromLocalFile("/d/report.odp.bak"),
-          QUrl::fromLocalFile("/d/REPORT.ODP"), QUrl::fromLocalFile("/d/Talk.Odp"),
-          QUrl::fromLocalFile("/d/one.odp"), QUrl("https://example.org/remote.odp"),
-          QUrl::fromLocalFile("/d/notes.txt"), QUrl::fromLocalFile(Tmp("slides.odp"))});
+    EXPECT_TRUE(
+        Drop({QUrl::fromLocalFile("/d/one.odp"), QUrl::fromLocalFile("/d/report.odp.bak"),
+              QUrl::fromLocalFile("/d/REPORT.ODP"), QUrl::fromLocalFile("/d/Talk.Odp"),
+              QUrl::fromLocalFile("/d/one.odp"), QUrl("https://example.org/remote.odp"),
+              QUrl::fromLocalFile("/d/notes.txt"), QUrl::fromLocalFile(Tmp("slides.odp"))}));
     EXPECT_EQ(Rows(), QStringList({"/d/one.odp", "/d/report.odp.bak", "/d/REPORT.ODP",
                                    "/d/Talk.Odp", "/d/one.odp"}));
     EXPECT_TRUE(m_messages.empty());
@@ -151,10 +162,15 @@ TEST_F(WindowFilesTest, DropsTakeOdpInAnyCaseAndSayWhatWasLeftOut) {
     // During a job the rows are added, but the controls stay as the job set them.
     m_view->EnableRepairGroup(false);
     m_frame->SetProcessRunning(1);
-    Drop({QUrl::fromLocalFile("/d/late.odp")});
+    EXPECT_TRUE(Drop({QUrl::fromLocalFile("/d/late.odp")}));
     m_frame->SetProcessRunning(0);
     EXPECT_EQ(Rows().size(), 6);
     EXPECT_FALSE(m_view->RepairButton()->isEnabled());
+
+    // A source that offers only a move still gives its files, but hears that
+    // nothing was done with them.
+    EXPECT_FALSE(Drop({QUrl::fromLocalFile("/d/moved.odp")}, Qt::MoveAction));
+    EXPECT_EQ(Rows().last(), "/d/moved.odp");
 }
 
 // The folder the real file dialog opens in; the dialog is cancelled.
@@ -213,6 +229,15 @@ TEST_F(WindowFilesTest, CommandLineArgumentsAreAbsoluteExistingFiles) {
               QStringList({Tmp("in/a.odp"), Tmp("in/B.ODP"), Tmp("in/a.odp"), Tmp("-dash.odp")}));
     EXPECT_EQ(parsed.missing, QStringList({"gone.odp", Tmp("in")}));
     EXPECT_EQ(ParseWindowArguments({"a.odp", "--bogus"}).error, "unknown option --bogus");
+
+    // The window names the missing ones, as typed and shown as plain text.
+    CreateWindow();
+    m_view->ReportMissingFiles({"gone.odp", "<b>bold & \"odd\".odp"});
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].text,
+              "These file(s) were not found and are not in the list:<br>gone.odp<br>"
+              "&lt;b&gt;bold &amp; &quot;odd&quot;.odp");
+    EXPECT_EQ(m_messages[0].style, 64);
 }
 
 TEST_F(WindowFilesTest, OpenedFilesRefuseDuplicatesAsTheDialogDoes) {

@@ -38,7 +38,7 @@ struct Snapshot {
     bool running, stopShown, stopEnabled, select, selectFlag, repair, remove;
     bool save, browse, extract, destination;
     bool fileRow, totalRow;
-    bool menuSelect, menuRemove, menuRepair, menuBrowse, menuSave;
+    bool menuSelect, menuRemove, menuRepair, menuBrowse, menuSave, menuComplete;
     int preview;
     QString hint;
     QRect log;
@@ -68,6 +68,7 @@ protected:
         s.menuRepair = ActionEnabled(ID_FILE_REPAIR_FILES);
         s.menuBrowse = ActionEnabled(ID_FILE_BROWSE_FOLDER);
         s.menuSave = ActionEnabled(ID_FILE_SAVE_FILES);
+        s.menuComplete = ActionEnabled(ID_FILE_COMPLETE_PACKAGES);
         s.preview = m_view->PictureBox()->State();
         s.hint = m_view->HintPane()->toPlainText();
         s.log = m_view->LogPane()->geometry();
@@ -140,6 +141,7 @@ TEST_F(WindowJobsTest, RepairRunFromTheWindow) {
     EXPECT_FALSE(during.select || during.selectFlag || during.menuSelect);
     EXPECT_FALSE(during.repair || during.remove || during.menuRepair || during.menuRemove);
     EXPECT_FALSE(during.save || during.menuSave) << "the save group stays as it was";
+    EXPECT_FALSE(during.menuComplete) << "the completion switch waits for the run to end";
     EXPECT_TRUE(during.fileRow && during.totalRow);
     EXPECT_EQ(during.preview, PB_REPAIRING);
     EXPECT_EQ(during.hint, "Please wait while .odp file(s) are Repairing....");
@@ -164,7 +166,7 @@ TEST_F(WindowJobsTest, RepairRunFromTheWindow) {
     EXPECT_TRUE(after.select && after.selectFlag && after.menuSelect);
     EXPECT_TRUE(after.repair && after.remove && after.menuRepair && after.menuRemove);
     EXPECT_TRUE(after.save && after.browse && after.extract && after.destination);
-    EXPECT_TRUE(after.menuSave && after.menuBrowse);
+    EXPECT_TRUE(after.menuSave && after.menuBrowse && after.menuComplete);
     EXPECT_FALSE(after.fileRow || after.totalRow);
     EXPECT_EQ(after.log, RectFromEdges(10, 411, 990, 630));
     EXPECT_EQ(after.preview, PB_SELECT_TO_PREVIEW);
@@ -279,6 +281,7 @@ TEST_F(WindowJobsTest, SaveRunFromTheWindow) {
     EXPECT_FALSE(during.select || during.repair || during.remove || during.save);
     EXPECT_FALSE(during.browse || during.extract || during.destination);
     EXPECT_FALSE(during.menuSelect || during.menuRepair || during.menuSave || during.menuBrowse);
+    EXPECT_FALSE(during.menuComplete);
     EXPECT_FALSE(during.fileRow);
     EXPECT_TRUE(during.totalRow);
     EXPECT_EQ(during.log, RectFromEdges(10, 411, 990, 610));
@@ -301,6 +304,7 @@ TEST_F(WindowJobsTest, SaveRunFromTheWindow) {
     const Snapshot after = Take();
     EXPECT_FALSE(after.running || after.stopShown || after.totalRow || after.fileRow);
     EXPECT_TRUE(after.select && after.repair && after.save && after.browse && after.menuSave);
+    EXPECT_TRUE(after.menuComplete);
     EXPECT_EQ(after.log, RectFromEdges(10, 411, 990, 630));
     EXPECT_EQ(after.hint,
               "Saving of .odp file(s) completed....\n Click exit to end the application or \n"
