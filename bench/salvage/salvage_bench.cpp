@@ -6,13 +6,27 @@
 //   salvage_bench repair <package> [rounds] an intact package: scan and
 //                                           extraction, then salvage with and
 //                                           without the lost-header search
+//   salvage_bench deck <out> [slides] [zero-header]
+//                                           writes a deck laid out as
+//                                           LibreOffice writes one, optionally
+//                                           with content.xml's local header zeroed
+//   salvage_bench search <package> [rounds] the search of the bytes the scan
+//                                           leaves unclaimed against a memchr
+//                                           pass over the same bytes, rounds
+//                                           interleaved, medians
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTextStream>
 #include <algorithm>
+#include <cstring>
+#include <ctime>
 #include <random>
 
 #include "platform/files.h"
@@ -20,6 +34,7 @@
 #include "recovery/entry_extraction.h"
 #include "recovery/entry_scanner.h"
 #include "recovery/salvage/bit_repair.h"
+#include "recovery/salvage/central_directory.h"
 #include "recovery/salvage/deflate_resync.h"
 #include "recovery/salvage/orphan_search.h"
 #include "recovery/salvage/salvage_runner.h"
@@ -147,6 +162,123 @@ int Repair(const QString& path, int rounds, QTextStream& out) {
     return 0;
 }
 
+const QByteArray kMediaType = "application/vnd.oasis.opendocument.presentation";
+
+QByteArray Document(const char* root, const QByteArray& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:" + QByteArray(root) +
+           " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "office:version=\"1.3\">" +
+           body + "</office:" + root + ">";
+}
+
+// A deck as LibreOffice writes it: a stored mimetype first, every other
+// member deflated with a data descriptor, a picture, the central directory.
+int Deck(const QString& out, int slides, bool zeroHeader) {
+    PackageBuilder p;
+    p.Stored("mimetype", kMediaType);
+    p.DeflatedWithDescriptor("content.xml", DeckContentXml(slides));
+    const PackageBuilder::Placed content = p.Members().back();
+    QByteArray styles;
+    for (int i = 0; i < 200; ++i)
+        styles += "<style:style style:name=\"P" + QByteArray::number(i) + "\"/>";
+    p.DeflatedWithDescriptor(
+         "styles.xml", Document("document-styles", "<office:styles>" + styles + "</office:styles>"))
+        .DeflatedWithDescriptor("meta.xml", Document("document-meta", "<office:meta/>"))
+        .DeflatedWithDescriptor("settings.xml", Document("document-settings", "<office:settings/>"))
+        .Stored("Pictures/1.png", PackageBuilder::Incompressible(20000))
+        .DeflatedWithDescriptor(
+            "META-INF/manifest.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest:manifest "
+            "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+            "manifest:version=\"1.3\"><manifest:file-entry manifest:full-path=\"/\" "
+            "manifest:media-type=\"" +
+                kMediaType + "\"/></manifest:manifest>")
+        .CentralDirectory();
+    QByteArray bytes = p.Bytes();
+    if (zeroHeader) {
+        const int header = int(content.dataOffset - content.headerOffset);
+        bytes.replace(int(content.headerOffset), header, QByteArray(header, '\0'));
+    }
+    QFile file(out);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? 0 : 1;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The floor: every "P" of the unclaimed bytes found with memchr, over the
+// file mapped in and already in memory.
+double MemchrPass(const QString& path, const std::vector<ByteRange>& ranges, size_t* found) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0) return 0;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    void* map = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED) return 0;
+    QElapsedTimer timer;
+    timer.start();
+    *found = 0;
+    for (const ByteRange& r : ranges) {
+        const char* p = static_cast<const char*>(map) + r.begin;
+        const char* end = static_cast<const char*>(map) + r.end;
+        while (const void* hit = std::memchr(p, 'P', size_t(end - p))) {
+            ++*found;
+            p = static_cast<const char*>(hit) + 1;
+        }
+    }
+    const double s = timer.nsecsElapsed() / 1e9;
+    ::munmap(map, size_t(size));
+    return s;
+}
+
+int Search(const QString& path, int rounds, QTextStream& out) {
+    platform::ReadOnlyFile file;
+    if (file.Open(path) != 0) return 1;
+    // The stretches the scan leaves between and around the members it meets.
+    std::vector<ByteRange> free;
+    int64_t at = 0;
+    WalkLocalHeaders(file, kRun, [&](const LocalHeaderRecord& r) {
+        if (r.headerOffset > at) free.push_back({at, r.headerOffset});
+        at = std::max<int64_t>(at, int64_t(r.entry.dataOffset) + r.entry.compressedSize);
+    });
+    if (at < file.Size()) free.push_back({at, file.Size()});
+    // As the repair does: an intact central directory is not searched.
+    free.erase(std::remove_if(free.begin(), free.end(),
+                              [&](const ByteRange& r) {
+                                  return IsWholeCentralDirectory(file, r.begin, r.end);
+                              }),
+               free.end());
+    int64_t bytes = 0;
+    for (const ByteRange& r : free) bytes += r.end - r.begin;
+    std::vector<double> searches, cpus, floors;
+    std::vector<OrphanMember> found;
+    size_t pees = 0;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const std::clock_t cpu = std::clock();  // of every thread of the process
+        found = FindOrphanMembers(file, free, {}, kRun);
+        cpus.push_back(double(std::clock() - cpu) / CLOCKS_PER_SEC);
+        searches.push_back(timer.nsecsElapsed() / 1e9);
+        floors.push_back(MemchrPass(path, free, &pees));
+    }
+    const double search = Median(searches), cpu = Median(cpus), floor = Median(floors);
+    out << "unclaimed " << bytes << " bytes in " << free.size() << " stretches\n";
+    out << "found";
+    for (const OrphanMember& m : found) out << ' ' << m.name << '@' << m.dataOffset;
+    out << "\nsearch-median-seconds " << QString::number(search, 'f', 4) << "\n";
+    out << "search-MB/s " << QString::number(bytes / search / 1e6, 'f', 0) << "\n";
+    out << "search-cpu-seconds " << QString::number(cpu, 'f', 4) << " (all threads; "
+        << QString::number(bytes / cpu / 1e6, 'f', 0) << " MB per CPU second)\n";
+    out << "memchr-median-seconds " << QString::number(floor, 'f', 4) << " (" << pees
+        << " P found)\n";
+    out << "memchr-MB/s " << QString::number(bytes / floor / 1e6, 'f', 0) << "\n";
+    out << "search-over-memchr " << QString::number(search / floor, 'f', 2) << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -160,7 +292,14 @@ int main(int argc, char* argv[]) {
     if (what == "repair" && args.size() > 2)
         return Repair(args[2], std::max(1, args.value(3, "5").toInt()), out);
     if (what == "resync") return Resync(std::max(1, args.value(2, "100").toInt()), out);
+    if (what == "deck" && args.size() > 2)
+        return Deck(args[2], std::max(1, args.value(3, "12").toInt()),
+                    args.value(4) == "zero-header");
+    if (what == "search" && args.size() > 2)
+        return Search(args[2], std::max(1, args.value(3, "5").toInt()), out);
     QTextStream(stderr)
-        << "usage: salvage_bench scan <package> [rounds] | bits [slides] | resync [slides]\n";
+        << "usage: salvage_bench scan <package> [rounds] | bits [slides] | resync [slides] | "
+           "repair <package> [rounds] | deck <out> [slides] [zero-header] | "
+           "search <package> [rounds]\n";
     return 2;
 }

@@ -165,6 +165,66 @@ TEST(Orphans, ANameRecoveredWholeIsNeverReplaced) {
     EXPECT_EQ(FindOrphanMembers(file, Unclaimed(path), {"styles.xml"}, kRun).size(), 1u);
 }
 
+// A raw Deflate stream of `data` whose first block is of the kind the
+// level and strategy give: stored (level 0), fixed or dynamic.
+QByteArray DeflateAs(const QByteArray& data, int level, int strategy) {
+    z_stream z{};
+    deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy);
+    QByteArray out(int(deflateBound(&z, uLong(data.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(int(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+struct StreamPlace {
+    const char* label;
+    int level;
+    int strategy;
+    int64_t offset;  // where the stream starts in the garbage
+};
+
+class StreamInGarbage : public ::testing::TestWithParam<StreamPlace> {};
+
+// A document stream with no header at all is found wherever it starts in
+// random bytes: at any of the positions looked at together, and across the
+// edge of the stretches the search hands out to its threads.
+TEST_P(StreamInGarbage, IsFoundWhereItStarts) {
+    const StreamPlace& c = GetParam();
+    const QByteArray packed = DeflateAs(kContent, c.level, c.strategy);
+    PackageBuilder package;
+    package.Garbage(int(c.offset), 11).Raw(packed).Garbage(300, 12);
+    PrivateTempDir tmp;
+    const QString path = tmp.Path("p.bin");
+    ASSERT_TRUE(package.WriteTo(path));
+    platform::ReadOnlyFile file;
+    ASSERT_EQ(file.Open(path), 0);
+    const std::vector<OrphanMember> found = FindOrphanMembers(file, {{0, file.Size()}}, {}, kRun);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "content.xml");
+    EXPECT_EQ(found[0].dataOffset, c.offset);
+    EXPECT_EQ(found[0].dataEnd, c.offset + packed.size());
+    EXPECT_TRUE(found[0].streamEnded);
+}
+
+constexpr int64_t kPieceEdge = int64_t(4) << 20;
+
+INSTANTIATE_TEST_SUITE_P(
+    Orphans, StreamInGarbage,
+    ::testing::Values(
+        StreamPlace{"StoredFirst", 0, Z_DEFAULT_STRATEGY, 0},
+        StreamPlace{"FixedAtLane1", 6, Z_FIXED, 1},
+        StreamPlace{"DynamicAtLane15", 6, Z_DEFAULT_STRATEGY, 15},
+        StreamPlace{"StoredAtLane7", 0, Z_DEFAULT_STRATEGY, 1000007},
+        StreamPlace{"FixedAcrossThePieceEdge", 6, Z_FIXED, kPieceEdge - 3},
+        StreamPlace{"DynamicAcrossThePieceEdge", 6, Z_DEFAULT_STRATEGY, kPieceEdge - 9},
+        StreamPlace{"StoredJustPastThePieceEdge", 0, Z_DEFAULT_STRATEGY, kPieceEdge + 1}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 struct FakeHeaderCase {
     const char* label;
     LocalHeader header;

@@ -18,6 +18,26 @@ bool CheckStored(BitReader& in, size_t size) {
     return in.Position() / 8 + int64_t(len) <= int64_t(size);
 }
 
+// The code-length code of a dynamic block (complete, at most seven bits a
+// code) as a table over its next seven bits as they are read: symbol in the
+// low byte, code length above. Decoding a symbol is then one look-up.
+void BuildLengthTable(const unsigned char* lengths, std::array<uint16_t, 128>& table) {
+    int count[8] = {};
+    for (int i = 0; i < 19; ++i) ++count[lengths[i]];
+    count[0] = 0;
+    int next[8] = {};
+    for (int len = 1, code = 0; len < 8; ++len) next[len] = code = (code + count[len - 1]) << 1;
+    for (int symbol = 0; symbol < 19; ++symbol) {
+        const int len = lengths[symbol];
+        if (len == 0) continue;
+        const int code = next[len]++;
+        int reversed = 0;  // Huffman codes go in most significant bit first
+        for (int i = 0; i < len; ++i) reversed |= ((code >> (len - 1 - i)) & 1) << i;
+        for (int high = 0; (reversed | (high << len)) < 128; ++high)
+            table[size_t(reversed | (high << len))] = uint16_t(symbol | (len << 8));
+    }
+}
+
 // Reads a dynamic block's code descriptions into `literals` and `distances`,
 // refusing what inflate would refuse.
 bool ReadDynamic(BitReader& in, Code& literals, Code& distances) {
@@ -40,14 +60,18 @@ bool ReadDynamic(BitReader& in, Code& literals, Code& distances) {
         if (left < 0) return false;
     }
     if (left != 0) return false;
-    Code lencode;
-    if (!in.Ok() || !lencode.Build(lengths, 19, false)) return false;
+    if (!in.Ok()) return false;
+    std::array<uint16_t, 128> lencode;
+    BuildLengthTable(lengths, lencode);
 
     std::memset(lengths, 0, size_t(nlen + ndist));
     int index = 0;
     while (index < nlen + ndist) {
-        const int symbol = lencode.Decode(in);
-        if (symbol < 0 || !in.Ok()) return false;
+        BitReader peek = in;
+        const uint16_t entry = lencode[peek.Bits(7)];
+        in.Bits(entry >> 8);
+        const int symbol = entry & 0xFF;
+        if (!in.Ok()) return false;
         if (symbol < 16) {
             lengths[index++] = (unsigned char)symbol;
             continue;

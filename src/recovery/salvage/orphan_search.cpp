@@ -8,14 +8,15 @@
 
 #include "platform/files.h"
 #include "recovery/crc32.h"
+#include "recovery/salvage/candidate_scan.h"
 #include "recovery/salvage/deflate_bits.h"
 
 namespace {
 
 constexpr int64_t kBlock = int64_t(1) << 20;
-// Bytes read past a block so that a header and its name, or the start of a
-// stream, can be looked at whole from any position inside the block.
-constexpr int64_t kOverlap = 64 * 1024;
+// Bytes read past a block, so that whatever the candidates were chosen by
+// is looked at whole from any position inside the block.
+constexpr int64_t kOverlap = kCandidateLookAhead;
 constexpr int kHeaderBytes = 30;
 constexpr int kMaxNameBytes = 1023;
 constexpr int kMaxExtraBytes = 4096;
@@ -115,23 +116,28 @@ public:
           m_wholeNames(wholeNames),
           m_keepRunning(keepRunning) {}
 
-    void Search(const ByteRange& range) {
+    // False when a stop ended it.
+    bool Search(const ByteRange& range) {
         const int64_t end = std::min(range.end, m_length);
-        if (end - range.begin < kHeaderBytes) return;  // room for no member worth having
-        int64_t q = std::max<int64_t>(range.begin, 0);
-        while (q < end) {
-            if (!Load(q, end) || !m_keepRunning()) return;
-            const int64_t blockEnd = std::min(end, m_blockStart + kBlock);
-            for (; q < blockEnd; ++q) {
-                if (((q - m_blockStart) & 4095) == 0 && !m_keepRunning()) return;
-                int64_t next = 0;
-                if (SkipRecord(q, end, &next) || TryHeader(q, end, &next) ||
-                    TryStream(q, end, &next)) {
-                    q = next;
-                    break;
-                }
-            }
+        if (end - range.begin < kHeaderBytes) return true;  // room for no member worth having
+        const int64_t begin = std::max<int64_t>(range.begin, 0);
+        // Every position of the stretch is looked at on every core; what is
+        // tried at the few candidates (and where a member found ends, so
+        // that its bytes are passed over) goes in order, here.
+        std::vector<int64_t> candidates;
+        if (!FindCandidates(m_file, begin, end, m_keepRunning, &candidates)) return false;
+        int64_t passed = begin;  // every position before this is done with
+        m_block.clear();
+        for (const int64_t q : candidates) {
+            if (q < passed) continue;
+            if ((m_block.empty() || q < m_blockStart || q >= m_blockStart + kBlock) &&
+                !Load(q, end))
+                return true;
+            int64_t next = 0;
+            if (SkipRecord(q, end, &next) || TryHeader(q, end, &next) || TryStream(q, end, &next))
+                passed = next;
         }
+        return true;
     }
 
     std::vector<OrphanMember> Found() { return std::move(m_found); }
@@ -314,9 +320,7 @@ std::vector<OrphanMember> FindOrphanMembers(const platform::ReadOnlyFile& file,
                                             const QStringList& wholeNames,
                                             const std::function<bool()>& keepRunning) {
     OrphanSearch search(file, wholeNames, keepRunning);
-    for (const ByteRange& range : unclaimed) {
-        if (!keepRunning()) break;
-        search.Search(range);
-    }
+    for (const ByteRange& range : unclaimed)
+        if (!keepRunning() || !search.Search(range)) break;
     return search.Found();
 }
