@@ -14,6 +14,7 @@
 #include "recovery/member_path.h"
 #include "recovery/member_records.h"
 #include "recovery/raw_inflate.h"
+#include "recovery/replaced_members.h"
 #include "recovery/write_guard.h"
 
 namespace {
@@ -184,6 +185,15 @@ int ExtractEntries(const QString& workingFolder, const QString& packagePath, Job
     }
     ExtractionContext context{package, &guard, {}, {}, records, int(folder.size())};
     QSet<QString> madeFolders;
+    // A member written to the same file as an earlier one replaces it: the
+    // file is written once, not once per copy.
+    ReplacedMembers replaced;
+    for (int i = 0; i < count; ++i) {
+        MemberPath path = SplitMemberName(view->Entry(i).name);
+        FitLevelsToFileSystem(&path);
+        replaced.Add(path);
+    }
+    replaced.Finish();
     for (int i = 0; i < count; ++i) {
         if (running.load(std::memory_order_relaxed) == 0) {
             params->extractionCutShort = true;
@@ -198,8 +208,18 @@ int ExtractEntries(const QString& workingFolder, const QString& packagePath, Job
                                 " has a name too long for the file system; it is kept as " +
                                 outputPath.mid(folder.size()) + "....\r\n",
                             kLogBlack);
-        const MemberOutcome outcome =
+        if (replaced.Waits(i)) {
+            view->SetProgressPos(ProgressBar::File, i);
+            continue;
+        }
+        MemberOutcome outcome =
             opened ? ExtractMember(entry, outputPath, context) : MemberOutcome::LeftOut;
+        // The last member of a file could not be written: the one before it
+        // stands, as it would had each been written in its turn.
+        for (int j = replaced.Earlier(i);
+             opened && outcome == MemberOutcome::LeftOut && j >= 0 && replaced.Waits(j);
+             j = replaced.Earlier(j))
+            outcome = ExtractMember(view->Entry(j), outputPath, context);
         if (outcome == MemberOutcome::Stopped) {
             params->extractionCutShort = true;
             break;

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
+#include <functional>
+#include <tuple>
 
 #include "platform/errors.h"
 #include "platform/folders.h"
@@ -404,6 +406,67 @@ TEST(ExtractEntries, KeepsALongEnoughContentDocument) {
     EXPECT_EQ(ReadAll(folder + "/content.xml"), content);
 }
 
+// Members that share a file: the last one that can be written is what the
+// file holds, as when each is written in its turn; a name that is also a
+// folder of another member keeps the order it was met in.
+TEST(ExtractEntries, MembersOfOneNameLeaveTheLastThatCanBeWritten) {
+    const QByteArray broken = BrokenHalfway(kSlides);
+    const auto good = [](PackageBuilder& b, const QByteArray& name, const QByteArray& bytes) {
+        b.Deflated(name, bytes);
+    };
+    const auto bad = [&](PackageBuilder& b, const QByteArray& name, const QByteArray&) {
+        b.Member(BrokenHeader(name, broken), broken);
+    };
+    using Add = std::function<void(PackageBuilder&, const QByteArray&, const QByteArray&)>;
+    const struct {
+        const char* label;
+        std::vector<std::tuple<QByteArray, QByteArray, Add>> members;
+        QStringList tree;
+        QByteArray x;  // what x.xml (or x) holds
+    } cases[] = {
+        {"the last of three",
+         {{"x.xml", "one", good}, {"x.xml", "two", good}, {"x.xml", "three", good}},
+         {"x.xml"},
+         "three"},
+        {"the last broken",
+         {{"x.xml", "one", good}, {"x.xml", "two", good}, {"x.xml", "", bad}},
+         {"x.xml"},
+         "two"},
+        {"only the first whole",
+         {{"x.xml", "one", good}, {"x.xml", "", bad}, {"x.xml", "", bad}},
+         {"x.xml"},
+         "one"},
+        {"other names between",
+         {{"x.xml", "one", good}, {"a/x.xml", "in", good}, {"x.xml", "two", good}},
+         {"a/", "a/x.xml", "x.xml"},
+         "two"},
+        {"a name another member needs as a folder",
+         {{"x", "one", good}, {"x/y", "in", good}, {"x", "two", good}},
+         {"x"},
+         "two"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        PrivateTempDir tmp;
+        const QString package = tmp.Path("p.odp");
+        PackageBuilder b;
+        for (const auto& [name, bytes, add] : c.members) add(b, name, bytes);
+        ASSERT_TRUE(b.WriteTo(package));
+        const QString folder = tmp.Path("w");
+        ASSERT_EQ(platform::CreateFolder(folder), 0);
+        Extracted out;
+        MemberRecords records;
+        ScanAndExtract(package, folder, &out, &records);
+        QStringList tree = Tree(folder);
+        tree.removeAll("content.xml");  // the built-in document
+        EXPECT_EQ(tree, c.tree);
+        const QString x = c.tree.contains("x") ? "x" : "x.xml";
+        EXPECT_EQ(ReadAll(folder + '/' + x), c.x);
+        ASSERT_TRUE(records.written.contains(x));
+        EXPECT_EQ(records.written[x].crc, PackageBuilder::Crc32(c.x));
+    }
+}
+
 // With records asked for, every local header the scan met and every file the
 // extraction left in the folder are recorded, the file with the length and
 // CRC-32 of the bytes it holds.
@@ -510,6 +573,25 @@ void ExtractGuarded(const QString& package, const QString& folder, GuardedRun* r
     ASSERT_EQ(ScanPackage(package, &params), 1);
     run->out.result = ExtractEntries(folder, package, &params);
     EXPECT_EQ(params.extractionCutShort, run->control.IsProcessRunning() == 0);
+}
+
+// The earlier members of a shared name are never written at all: the disk
+// is looked at for the bytes of one of them, not of every copy.
+TEST(ExtractEntries, MembersOfOneNameAreWrittenOnce) {
+    PrivateTempDir tmp;
+    const QString package = tmp.Path("p.odp");
+    PackageBuilder b;
+    for (const char fill : {'a', 'b', 'c', 'd'})
+        b.Deflated("Pictures/big.bin", QByteArray(int(2 * kMiB), fill));
+    ASSERT_TRUE(b.WriteTo(package));
+    const QString folder = tmp.Path("w");
+    ASSERT_EQ(platform::CreateFolder(folder), 0);
+    GuardedRun run;
+    ExtractGuarded(package, folder, &run, [](const QString&) {
+        return std::optional<platform::DiskSpace>({uint64_t(1) << 40, uint64_t(1) << 41});
+    });
+    EXPECT_EQ(ReadAll(folder + "/Pictures/big.bin"), QByteArray(int(2 * kMiB), 'd'));
+    EXPECT_LE(run.looks, 3);  // four copies written would be eight MiB
 }
 
 TEST(ExtractEntries, LooksAtTheDiskAtLeastOncePerMiBWritten) {
