@@ -4,7 +4,8 @@
 # Skipped, with a message and exit 0, when clang cannot build and link a
 # libFuzzer program with AddressSanitizer and UBSan (scripts/setup.sh installs
 # clang and libclang-rt-14-dev for it). Extra libFuzzer options may be given
-# in FUZZ_OPTIONS; the corpus stays in the build folder between runs.
+# in FUZZ_OPTIONS; the corpus stays in the build folder between runs. A finding
+# is kept by copying it into tests/data/fuzz-findings, where a test runs it.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
@@ -32,10 +33,13 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$build" "${generator[@]}" -DCMAKE_BUIL
 cmake --build "$build" --target repair_fuzz -j "$(nproc)"
 corpus="$build/fuzz-corpus"
 python3 "$here/tests/fuzz/make_seeds.py" "$corpus"
+# Whole decks too, so mutations start from real packages; the target holds
+# every input made from one of them to the members it still holds whole.
+cp "$here"/tests/data/decks/*.odp "$corpus"/
 # The target's private folders go below a folder of this run's own.
 work="$(mktemp -d)"
 trap 'rm -rf "$probe" "$work"' EXIT
 # shellcheck disable=SC2086
 PELMARK_FUZZ_DIR="$work" TMPDIR="$work" "$build/repair_fuzz" -max_total_time="$seconds" \
-  -max_len=65536 -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
+  -max_len=262144 -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$build/" ${FUZZ_OPTIONS:-} "$corpus"

@@ -300,8 +300,10 @@ void Runner::TryMember(const Member& m) {
     if (attempt.outcome.stopped || !out->flush()) return;
     attempt.whole = attempt.outcome.streamEnded &&
                     m.recorded.Matches(attempt.outcome.produced, attempt.outcome.crc);
-    const_cast<Member&>(m).coveredEnd =
-        std::max(m.coveredEnd, std::min(m.dataOffset + attempt.outcome.consumed, m_length));
+    // A member that comes out whole claims only the bytes it took: sizes that
+    // claim more (a damaged header) would hide the members after it.
+    const int64_t took = std::min(m.dataOffset + attempt.outcome.consumed, m_length);
+    const_cast<Member&>(m).coveredEnd = attempt.whole ? took : std::max(m.coveredEnd, took);
 
     if (attempt.whole) {
         // It decodes to exactly what was recorded, or to the end of a
