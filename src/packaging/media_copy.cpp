@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/errors.h"
 #include "platform/folders.h"
 #include "recovery/picture_names.h"
 
@@ -20,20 +21,22 @@ int CopyMediaFiles(const QString& folder, const QString& mediaFolder, MediaCopyR
         if (!HasPictureExtension(entry.name)) continue;
         const QString target = mediaFolder + '/' + entry.name;
         QString refusal;
-        if (platform::IsSymLink(target)) {
-            refusal = target + " is a symbolic link";
-        } else if (keepIntact) {
+        if (keepIntact) {
             const std::optional<platform::FileIdentity> id = platform::IdentityOf(target);
             if (id && std::find(keepIntact->begin(), keepIntact->end(), *id) != keepIntact->end())
                 refusal = target + " is one of the files being repaired";
         }
-        const bool copied = refusal.isEmpty() && platform::CopyFile(path, target);
+        // A picture is a new file; what has its name is replaced only when it
+        // is a plain file of the user's with no other name (no link of any kind).
+        const int error = refusal.isEmpty() ? platform::CopyFile(path, target) : 0;
+        if (error != 0) refusal = "cannot write " + target + ": " + platform::ErrorText(error);
+        const bool copied = refusal.isEmpty();
         if (!result) continue;
         if (copied) {
             ++result->copied;
         } else {
             ++result->failed;
-            result->lastError = !refusal.isEmpty() ? refusal : "cannot write " + target;
+            result->lastError = refusal;
         }
     }
     return 1;

@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 #include "fd_io.h"
+#include "staged_file.h"
 
 namespace platform {
 
@@ -116,14 +118,34 @@ WriteFile::~WriteFile() {
     Close();
 }
 
+int CheckReplaceable(const QString& path) {
+    struct stat st;
+    if (::lstat(Native(path).constData(), &st) != 0) return 0;
+    if (S_ISLNK(st.st_mode)) return kRefusedSymLink;
+    if (!S_ISREG(st.st_mode)) return kRefusedNotFile;
+    if (st.st_uid != ::geteuid()) return kRefusedNotOwned;
+    if (st.st_nlink != 1) return kRefusedHardLink;
+    return 0;
+}
+
 int WriteFile::Create(const QString& path) {
     Close();
     const NewNameGuard guard;
     if (guard.Refused()) return ECANCELED;
-    const int fd = ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return errno;
-    m_fd = fd;
-    return 0;
+    const QByteArray native = Native(path);
+    // Whatever takes the name between the check and the new file makes the
+    // exclusive create fail again; it is never opened.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            m_fd = fd;
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+        if (const int refused = CheckReplaceable(path)) return refused;
+        if (::unlink(native.constData()) != 0 && errno != ENOENT) return errno;
+    }
+    return EEXIST;
 }
 
 void WriteFile::Close() {
@@ -165,19 +187,21 @@ bool DeleteFile(const QString& path) {
     return ::unlink(Native(path).constData()) == 0;
 }
 
-bool CopyFile(const QString& from, const QString& to) {
+int CopyFile(const QString& from, const QString& to) {
     ReadOnlyFile source;
-    if (source.Open(from) != 0) return false;
-    WriteFile target;
-    if (target.Create(to) != 0) return false;
+    if (const int error = source.Open(from)) return error;
+    // Refused before a byte is read, so a refusal costs nothing.
+    if (const int refused = CheckReplaceable(to)) return refused;
+    StagedFile target;
+    if (const int error = target.Create(to)) return error;
     static constexpr int64_t kChunk = 1 << 16;
-    char buffer[kChunk];
+    std::vector<char> buffer(kChunk);
     int64_t offset = 0;
     for (;;) {
-        const int64_t n = source.ReadAt(offset, buffer, kChunk);
-        if (n < 0) return false;
-        if (n == 0) return true;
-        if (target.Write(buffer, n) != n) return false;
+        const int64_t n = source.ReadAt(offset, buffer.data(), kChunk);
+        if (n < 0) return EIO;
+        if (n == 0) return target.Commit();
+        if (target.Write(buffer.data(), n) != n) return errno != 0 ? errno : EIO;
         offset += n;
     }
 }

@@ -28,7 +28,22 @@ private:
     int m_fd = -1;
 };
 
-// A file created anew (replacing any file of that name) for writing.
+// Why an existing entry is not replaced by a new file, as error numbers of
+// this program's own (beyond the system's; ErrorText has words for them).
+// A new file is put in place of a regular file of ours with one name only:
+// writing over any other would reach a file that lives on under another
+// name, or one that is not ours.
+enum ReplaceRefusal : int {
+    kRefusedSymLink = 0x10001,
+    kRefusedHardLink,
+    kRefusedNotOwned,
+    kRefusedNotFile,
+};
+// 0 when `path` names nothing or an entry that may be replaced, else the refusal.
+int CheckReplaceable(const QString& path);
+
+// A file created anew for writing: it never opens what is there. An entry of
+// that name is first removed, after CheckReplaceable lets it.
 class WriteFile {
 public:
     WriteFile() = default;
@@ -83,8 +98,9 @@ std::optional<FileIdentity> IdentityOf(const QString& path);
 enum class PathKind { Missing, RegularFile, Folder, Other };
 PathKind KindOf(const QString& path, int* error = nullptr);
 bool DeleteFile(const QString& path);
-// Copies `from` over `to`, replacing it. False when anything fails.
-bool CopyFile(const QString& from, const QString& to);
+// Copies `from` to a new file `to`, which appears only whole and replaces an
+// entry of that name only as WriteFile does. 0 or the error number.
+int CopyFile(const QString& from, const QString& to);
 
 // Creates an empty file named prefix + four hex digits + ".TMP" in `folder`
 // (which ends with "/"), never reusing a name that exists. Returns its path.

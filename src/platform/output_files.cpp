@@ -67,6 +67,7 @@ std::optional<QString> CreateTempFileIn(const QString& folder, int* error, OnAba
 }
 
 int ReplaceFile(const QString& from, const QString& to) {
+    if (const int refused = CheckReplaceable(to)) return refused;
     const QByteArray native = QFile::encodeName(from);
     if (::rename(native.constData(), QFile::encodeName(to).constData()) != 0) return errno;
     Forget(native);

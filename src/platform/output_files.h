@@ -22,7 +22,8 @@ enum class OnAbandon { Keep, Remove };
 std::optional<QString> CreateTempFileIn(const QString& folder, int* error,
                                         OnAbandon onAbandon = OnAbandon::Keep);
 
-// Moves `from` over `to` in one step, replacing a file of that name. 0 or errno.
+// Moves `from` over `to` in one step, replacing a file of that name when
+// CheckReplaceable lets it. 0 or the error number.
 int ReplaceFile(const QString& from, const QString& to);
 
 // Deletes a file made by CreateTempFileIn.

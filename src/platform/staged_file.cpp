@@ -121,6 +121,8 @@ int StagedFile::Commit() {
     // The final name appears now: an abandon waits for it, or it never appears.
     const NewNameGuard guard;
     int error = guard.Refused() ? ECANCELED : 0;
+    // Only a regular file of ours with no other name gives way to this one.
+    if (error == 0) error = CheckReplaceable(QFile::decodeName(m_finalPath));
     if (error == 0 && m_tempPath.isEmpty()) {
         char self[64];
         std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd);

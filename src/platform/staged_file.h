@@ -22,8 +22,9 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     // Writes all bytes unless the system refuses; returns the bytes written.
     int64_t Write(const void* data, int64_t count);
-    // Gives the file its final name, replacing a file of that name but never
-    // a folder. 0, or the errno value; the file is gone after a failure.
+    // Gives the file its final name, replacing an entry of that name only
+    // when CheckReplaceable lets it (never a folder, a link, or a file with
+    // other names). 0, or the error number; the file is gone after a failure.
     int Commit();
     // Drops the file.
     void Discard();

@@ -158,14 +158,23 @@ void ProbeTheWatch() {
 }
 
 // Every member the input still held whole came back, byte for byte, in the
-// package saved from it.
-void CheckNothingLost(const QByteArray& input, const QString& extracted) {
+// package saved from it. With `lossKnown`, a loss is counted and told
+// instead of ending the run.
+int CheckNothingLost(const QByteArray& input, const QString& extracted, bool lossKnown) {
+    int lost = 0;
     for (const DeckOracle::Member* member : g_oracle.HeldBy(input)) {
-        if (extracted.isEmpty()) Fail("lost", "no package was saved, and it held " + member->name);
         QFile file(extracted + '/' + member->name);
-        if (!file.open(QIODevice::ReadOnly)) Fail("lost", member->name);
-        if (file.readAll() != member->content) Fail("changed", member->name);
+        const char* what = extracted.isEmpty()                 ? "lost (no package saved)"
+                           : !file.open(QIODevice::ReadOnly)   ? "lost"
+                           : file.readAll() != member->content ? "changed"
+                                                               : nullptr;
+        if (!what) continue;
+        if (!lossKnown) Fail(what, member->name);
+        std::fprintf(stderr, "repair_fuzz: known loss: %s: %s\n", what,
+                     member->name.toLocal8Bit().constData());
+        ++lost;
     }
+    return lost;
 }
 
 }  // namespace
@@ -194,7 +203,7 @@ int SetUpFuzzCase(const QString& decks) {
     return g_oracle.MemberCount();
 }
 
-void RunFuzzCase(const uint8_t* data, size_t size) {
+int RunFuzzCase(const uint8_t* data, size_t size, bool lossKnown) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     const QString input = Box("in/talk.odp");
     {
@@ -220,7 +229,7 @@ void RunFuzzCase(const uint8_t* data, size_t size) {
         CheckManifest(extracted);
         CheckNothingLeftBehind();
     }
-    CheckNothingLost(bytes, extracted);
+    const int lost = CheckNothingLost(bytes, extracted, lossKnown);
 
     {
         QFile file(input);
@@ -239,6 +248,7 @@ void RunFuzzCase(const uint8_t* data, size_t size) {
     DeleteFolderContents(Box("out"));
     DeleteFolderContents(Box("again"));
     DeleteFolderContents(Box("tmp"));
+    return lost;
 }
 
 void TearDownFuzzCase() {

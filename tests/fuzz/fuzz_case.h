@@ -13,8 +13,10 @@
 // are held to. Returns the number of deck members known.
 int SetUpFuzzCase(const QString& decks);
 
-// Repairs, saves and checks one input.
-void RunFuzzCase(const uint8_t* data, size_t size);
+// Repairs, saves and checks one input. With `lossKnown`, members lost that
+// the input held whole are told and counted (the result) instead of ending
+// the process; every other check still ends it.
+int RunFuzzCase(const uint8_t* data, size_t size, bool lossKnown = false);
 
 // Removes the private folders.
 void TearDownFuzzCase();

@@ -1,11 +1,14 @@
 #include "packaging/package_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <csignal>
 
 #include "packaging/private_temp_test.h"
 #include "packaging/zip_layout_reader.h"
@@ -322,15 +325,28 @@ TEST_F(PackageWriterTest, CreateReplacesAnExistingFile) {
 }
 
 // A device that is always full: every write of member data or directory fails.
+// The package may grow to 100 bytes only (a file size limit, which makes
+// writes past it fail with EFBIG), so the member's data cannot be written.
 TEST_F(PackageWriterTest, ShortWritesFail) {
-    if (!QFileInfo::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    WriteBytes(Path("src/a"), TextBytes(1000));
-    PackageWriter* writer = CreatePackage("/dev/full");
-    ASSERT_NE(writer, nullptr);
+    QByteArray noise(200000, '\0');
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    WriteBytes(Path("src/a"), noise);
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    PackageWriter* writer = CreatePackage(Path("out.zip"));
     QString why;
-    EXPECT_EQ(AddPackageFile(writer, "a", Path("src/a"), &why), kZipWriteFailed);
+    const ZipResult added = writer ? AddPackageFile(writer, "a", Path("src/a"), &why) : kZipOk;
+    const ZipResult closed = writer ? ClosePackage(writer, &why) : kZipOk;
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(added, kZipWriteFailed);
     EXPECT_FALSE(why.isEmpty());
-    EXPECT_EQ(ClosePackage(writer, &why), kZipWriteFailed);
+    EXPECT_EQ(closed, kZipWriteFailed);
 }
 
 // A source that opens but cannot be read: the provisional header stays in the

@@ -2,8 +2,10 @@
 // a name of its own for same-named files, honest lines for the media copy,
 // and a leading stored mimetype only with the completion step.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "packaging/folder_packer.h"
 #include "packaging/save_fixture.h"
@@ -177,5 +179,57 @@ TEST_F(SaveOutputsTest, ReportsOnlyPackagesWrittenInThisRun) {
     EXPECT_EQ(view.SavedPackages()[0].row, 0);
     EXPECT_EQ(view.SavedPackages()[0].path, Path("out/TORVEX_a.odp"));
 }
+
+// A link planted where the Save job writes: over the package's name or a
+// picture's name in the media folder, a hard link or a symbolic one to a
+// file elsewhere. The file elsewhere never changes, and a red line says why.
+struct PlantedCase {
+    const char* label;
+    const char* name;  // in out/
+    bool hard;
+    bool complete;
+    const char* line;  // the red line's start, after the row's path
+};
+
+class PlantedLinkTest : public SaveOutputsTest,
+                        public ::testing::WithParamInterface<PlantedCase> {};
+
+TEST_P(PlantedLinkTest, NothingIsWrittenThroughIt) {
+    const PlantedCase& c = GetParam();
+    AddRow("/talks/plan.odp");
+    m_params.completePackages = c.complete;
+    WriteBytes(Path("victim"), "victim");
+    MakeFolder(Path("out/plan.odp_MediaContent"));
+    const QByteArray planted = QFile::encodeName(Path(QString("out/") + c.name));
+    const QByteArray victim = QFile::encodeName(Path("victim"));
+    ASSERT_EQ(c.hard ? ::link(victim.constData(), planted.constData())
+                     : ::symlink(victim.constData(), planted.constData()),
+              0);
+    SaveWorker(&m_params);
+    EXPECT_EQ(ReadBytes(Path("victim")), QByteArray("victim"));
+    EXPECT_TRUE(Logged(QString("/talks/plan.odp ") + c.line, kLogRed)) << LogText().toStdString();
+    EXPECT_TRUE(Logged(c.hard ? "it is a hard link" : "it is a symbolic link", kLogRed))
+        << LogText().toStdString();
+    EXPECT_EQ(QFileInfo(QString::fromLocal8Bit(planted)).isSymLink(), !c.hard);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlantedLinkTest,
+    ::testing::Values(
+        PlantedCase{"PackageHardLink", "TORVEX_plan.odp", true, true, "saving of file failed: "},
+        PlantedCase{"PackageSymLink", "TORVEX_plan.odp", false, true, "saving of file failed: "},
+        PlantedCase{"PackageHardLinkPlain", "TORVEX_plan.odp", true, false,
+                    "saving of file failed: "},
+        PlantedCase{"PackageSymLinkPlain", "TORVEX_plan.odp", false, false,
+                    "saving of file failed: "},
+        PlantedCase{"PictureHardLink", "plan.odp_MediaContent/p.png", true, true,
+                    "media content not copied: "},
+        PlantedCase{"PictureSymLink", "plan.odp_MediaContent/p.png", false, true,
+                    "media content not copied: "},
+        PlantedCase{"PictureHardLinkPlain", "plan.odp_MediaContent/p.png", true, false,
+                    "media content not copied: "},
+        PlantedCase{"PictureSymLinkPlain", "plan.odp_MediaContent/p.png", false, false,
+                    "media content not copied: "}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

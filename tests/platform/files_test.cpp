@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 
 #include "platform/errors.h"
 #include "platform/output_files.h"
+#include "platform/staged_file.h"
 #include "support/private_temp_dir.h"
 
 namespace {
@@ -84,9 +86,9 @@ TEST(Files, ExistsDeleteAndCopy) {
     Write(tmp.Path("a"), "payload");
     EXPECT_TRUE(platform::FileExists(tmp.Path("a")));
     EXPECT_FALSE(platform::FileExists(tmp.Path()));  // a folder is no file
-    EXPECT_TRUE(platform::CopyFile(tmp.Path("a"), tmp.Path("b")));
+    EXPECT_EQ(platform::CopyFile(tmp.Path("a"), tmp.Path("b")), 0);
     EXPECT_EQ(ReadAll(tmp.Path("b")), "payload");
-    EXPECT_FALSE(platform::CopyFile(tmp.Path("missing"), tmp.Path("c")));
+    EXPECT_EQ(platform::CopyFile(tmp.Path("missing"), tmp.Path("c")), ENOENT);
     EXPECT_FALSE(platform::FileExists(tmp.Path("c")));
     EXPECT_TRUE(platform::DeleteFile(tmp.Path("a")));
     EXPECT_FALSE(platform::FileExists(tmp.Path("a")));
@@ -149,6 +151,116 @@ TEST(FileIdentity, SameFileWhateverThePath) {
     int error = 0;
     EXPECT_EQ(platform::KindOf(tmp.Path("none"), &error), platform::PathKind::Missing);
     EXPECT_EQ(error, ENOENT);
+}
+
+// Something planted under the name a new file is to get, beside a victim
+// file that must not change.
+struct Planted {
+    const char* label;
+    void (*plant)(const QString& name, const QString& victim);
+    int refusal;  // 0: the planted entry is replaced
+};
+
+// Each way of making a new file under a name something already has.
+struct Writer {
+    const char* label;
+    int (*write)(const QString& folder, const QString& name);
+};
+
+int WriteNew(const QString& name) {
+    platform::WriteFile file;
+    const int error = file.Create(name);
+    if (error == 0 && file.Write("new", 3) != 3) return EIO;
+    return error;
+}
+
+const Writer kWriters[] = {
+    {"WriteFile", [](const QString&, const QString& name) { return WriteNew(name); }},
+    {"StagedFile",
+     [](const QString&, const QString& name) {
+         platform::StagedFile file;
+         if (const int error = file.Create(name)) return error;
+         file.Write("new", 3);
+         return file.Commit();
+     }},
+    {"ReplaceFile",
+     [](const QString& folder, const QString& name) {
+         const QString from = folder + "/from";
+         if (const int error = WriteNew(from)) return error;
+         const int error = platform::ReplaceFile(from, name);
+         QFile::remove(from);
+         return error;
+     }},
+    {"CopyFile",
+     [](const QString& folder, const QString& name) {
+         const QString from = folder + "/from";
+         if (const int error = WriteNew(from)) return error;
+         return platform::CopyFile(from, name);
+     }},
+};
+
+const Planted kPlanted[] = {
+    {"Nothing", [](const QString&, const QString&) {}, 0},
+    {"OwnFile", [](const QString& name, const QString&) { Write(name, "old"); }, 0},
+    {"SymLink", [](const QString& name, const QString& victim) { QFile::link(victim, name); },
+     platform::kRefusedSymLink},
+    {"DanglingSymLink",
+     [](const QString& name, const QString& victim) { QFile::link(victim + "-gone", name); },
+     platform::kRefusedSymLink},
+    {"HardLink",
+     [](const QString& name, const QString& victim) {
+         ASSERT_EQ(
+             ::link(QFile::encodeName(victim).constData(), QFile::encodeName(name).constData()), 0);
+     },
+     platform::kRefusedHardLink},
+    {"Folder", [](const QString& name, const QString&) { QDir().mkpath(name + "/inside"); },
+     platform::kRefusedNotFile},
+};
+
+class PlantedNameTest : public ::testing::TestWithParam<std::tuple<Writer, Planted>> {};
+
+TEST_P(PlantedNameTest, ReplacesOnlyAPlainFileOfOurs) {
+    const auto& [writer, planted] = GetParam();
+    PrivateTempDir tmp;
+    const QString name = tmp.Path("target"), victim = tmp.Path("victim");
+    Write(victim, "victim");
+    planted.plant(name, victim);
+    EXPECT_EQ(writer.write(tmp.Path(), name), planted.refusal)
+        << platform::ErrorText(writer.write(tmp.Path(), name)).toStdString();
+    EXPECT_EQ(ReadAll(victim), "victim");
+    QFileInfo entry(name);
+    if (planted.refusal == 0) {
+        EXPECT_EQ(ReadAll(name), "new");
+        EXPECT_FALSE(entry.isSymLink());
+    } else {
+        EXPECT_TRUE(entry.isSymLink() || entry.exists()) << "the planted entry stays";
+        EXPECT_FALSE(platform::ErrorText(planted.refusal).isEmpty());
+    }
+    // Nothing of the new file is left beside it.
+    for (const QString& left : QDir(tmp.Path()).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_FALSE(left.startsWith(".pelmark-")) << left.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlantedNameTest,
+                         ::testing::Combine(::testing::ValuesIn(kWriters),
+                                            ::testing::ValuesIn(kPlanted)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).label) + "_" +
+                                    std::get<1>(info.param).label;
+                         });
+
+// A file of another user is never replaced, even where this process could
+// (the superuser). Needs the superuser to plant it.
+TEST(PlantedName, AFileOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can plant a file of another user";
+    PrivateTempDir tmp;
+    const QString name = tmp.Path("target");
+    Write(name, "theirs");
+    ASSERT_EQ(::chown(QFile::encodeName(name).constData(), 65534, 65534), 0);
+    for (const Writer& writer : kWriters) {
+        EXPECT_EQ(writer.write(tmp.Path(), name), platform::kRefusedNotOwned) << writer.label;
+        EXPECT_EQ(ReadAll(name), "theirs") << writer.label;
+    }
 }
 
 }  // namespace
