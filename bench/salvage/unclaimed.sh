@@ -39,7 +39,10 @@ rm "$work/random.bin"
 cat "$work/intact.odp" "$work/lost.odp" > /dev/null  # into the page cache
 
 run() { rm -rf "$work/out"; mkdir "$work/out"; "$cli" --no-media -o "$work/out" "$@"; }
-zip_ff() { rm -f "$work/fixed.zip"; zip -FF "$1" --out "$work/fixed.zip" < /dev/null; }
+timed() { rm -rf "$work/out"; mkdir "$work/out"; wall_and_cpu "$cli" --no-media -o "$work/out" "$@"; }
+# the medians of the wall and CPU columns of a file of rounds
+wall_of() { cut -d' ' -f1 "$1" | median; }
+cpu_of() { cut -d' ' -f2 "$1" | median; }
 ms() { awk -v x="$1" 'BEGIN {printf "%.1f", x * 1000}'; }
 ratio() { awk -v x="$1" -v y="$2" 'BEGIN {printf "%.2f", x / y}'; }
 
@@ -50,13 +53,17 @@ run "$work/intact.odp" > "$work/log" 2>&1 || true
 grep -o 'slides kept: [0-9]*' "$work/log" || echo "(no slide count in the log)"
 : > "$work/on"; : > "$work/off"; : > "$work/zip"
 for ((i = 0; i < rounds; i++)); do
-  seconds run "$work/intact.odp" >> "$work/on"
-  seconds run --no-complete "$work/intact.odp" >> "$work/off"
-  seconds zip_ff "$work/intact.odp" >> "$work/zip"
+  timed "$work/intact.odp" >> "$work/on"
+  timed --no-complete "$work/intact.odp" >> "$work/off"
+  wall_and_cpu sh -c 'rm -f "$2"; exec zip -FF "$1" --out "$2" < /dev/null' zip_ff \
+    "$work/intact.odp" "$work/fixed.zip" >> "$work/zip"
 done
-on="$(median < "$work/on")"; off="$(median < "$work/off")"; zf="$(median < "$work/zip")"
-echo "   on $(ms "$on") ms, off $(ms "$off") ms, zip -FF $(ms "$zf") ms"
-echo "   on/off $(ratio "$on" "$off") (target at most 1.1), zip -FF/on $(ratio "$zf" "$on") (target at least 10)"
+on="$(wall_of "$work/on")"; off="$(wall_of "$work/off")"; zf="$(wall_of "$work/zip")"
+onc="$(cpu_of "$work/on")"; offc="$(cpu_of "$work/off")"; zfc="$(cpu_of "$work/zip")"
+echo "   wall: on $(ms "$on") ms, off $(ms "$off") ms, zip -FF $(ms "$zf") ms"
+echo "   cpu:  on $(ms "$onc") ms, off $(ms "$offc") ms, zip -FF $(ms "$zfc") ms"
+echo "   on/off $(ratio "$on" "$off") wall, $(ratio "$onc" "$offc") cpu (target at most 1.1)"
+echo "   zip -FF/on $(ratio "$zf" "$on") wall, $(ratio "$zfc" "$onc") cpu (target at least 10)"
 echo "   load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 echo
@@ -66,9 +73,10 @@ run "$work/lost.odp" > "$work/log" 2>&1 || true
 grep -o 'slides kept: [0-9]*\|slides lost' "$work/log" | sed 's/^/   pelmark-cli: /' || true
 : > "$work/on"; : > "$work/off"
 for ((i = 0; i < rounds; i++)); do
-  seconds run "$work/lost.odp" >> "$work/on"
-  seconds run --no-complete "$work/lost.odp" >> "$work/off"
+  timed "$work/lost.odp" >> "$work/on"
+  timed --no-complete "$work/lost.odp" >> "$work/off"
 done
-on="$(median < "$work/on")"; off="$(median < "$work/off")"
-echo "   whole run: on $(ms "$on") ms, off $(ms "$off") ms, on/off $(ratio "$on" "$off")"
+on="$(wall_of "$work/on")"; off="$(wall_of "$work/off")"
+onc="$(cpu_of "$work/on")"; offc="$(cpu_of "$work/off")"
+echo "   whole run: on $(ms "$on") ms, off $(ms "$off") ms wall; on $(ms "$onc") ms, off $(ms "$offc") ms cpu"
 echo "   load after: $(cut -d' ' -f1-3 /proc/loadavg)"
