@@ -28,6 +28,9 @@ bool IsWholeCentralDirectory(const platform::ReadOnlyFile& file, int64_t begin, 
                              std::vector<DirectoryEntry>* entries) {
     const int64_t length = end - begin;
     if (length < kEndBytes || length > kMaxDirectoryBytes) return false;
+    // Bytes that start with no record are not read in whole.
+    unsigned char start[4];
+    if (file.ReadAt(begin, start, 4) != 4 || start[0] != 'P' || start[1] != 'K') return false;
     QByteArray bytes(int(length), '\0');
     if (file.ReadAt(begin, bytes.data(), length) != length) return false;
     return IsWholeCentralDirectory(reinterpret_cast<const unsigned char*>(bytes.constData()),

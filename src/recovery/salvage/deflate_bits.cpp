@@ -64,7 +64,7 @@ bool ReadDynamic(BitReader& in, Code& literals, Code& distances) {
     std::array<uint16_t, 128> lencode;
     BuildLengthTable(lengths, lencode);
 
-    std::memset(lengths, 0, size_t(nlen + ndist));
+    // Every length is written before it is read.
     int index = 0;
     while (index < nlen + ndist) {
         BitReader peek = in;
