@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "app/app_links.h"
+#include "app/app_looks.h"
 #include "app/art_pixmaps.h"
 #include "app/controls/keld_transparent_static.h"
 #include "app/controls/link_label.h"
@@ -33,6 +34,9 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("aboutDialog"));
     setModal(true);
     setFixedSize(kWidth, kHeight);
+    // The texts stand on a fixed light picture: dark text, whatever the theme.
+    setPalette(FixedLightPalette());
+    setStyleSheet(QStringLiteral("CKeldTransparentStatic { color: #000000; }"));
     m_bmpBackground = LoadArtPixmap(QStringLiteral(":/bitmap/327.png"));
     m_fontBold = FontOfCellHeight(QStringLiteral("Arial"), 16, QFont::Bold);
     QFont dialogFont = FontOfCellHeight(QStringLiteral("Arial"), 13, QFont::Normal);

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QWidget>
+#include <utility>
 
 namespace {
 
@@ -93,6 +94,8 @@ QString SheetOf(const LookColors& c) {
                  .arg(bar, QLatin1String(c.barText));
     sheet += QStringLiteral("QStatusBar QLabel { color: %1; padding: 0px 4px; }\n")
                  .arg(QLatin1String(c.barText));
+    // Pane 0 draws its own text in its palette's window-text colour.
+    sheet += QStringLiteral("CStatusPane { color: %1; }\n").arg(QLatin1String(c.barText));
     sheet += QStringLiteral("QStatusBar::item { border: 1px solid %1; border-radius: %2px; }\n")
                  .arg(QLatin1String(c.border))
                  .arg(c.radius);
@@ -113,7 +116,7 @@ QString SheetOf(const LookColors& c) {
 }
 
 QPalette PaletteOf(const LookColors& c) {
-    QPalette palette;
+    QPalette palette = FixedLightPalette();
     const QColor bar(QLatin1String(c.barBottom));
     palette.setColor(QPalette::Window, bar);
     palette.setColor(QPalette::WindowText, QColor(QLatin1String(c.barText)));
@@ -131,6 +134,42 @@ QPalette PaletteOf(const LookColors& c) {
 }
 
 }  // namespace
+
+QPalette FixedLightPalette() {
+    // The classic light desktop: black on white, grey button faces. Every role
+    // is set, so nothing of the desktop's palette shows through.
+    const QColor face(240, 240, 240);
+    const std::pair<QPalette::ColorRole, QColor> roles[] = {
+        {QPalette::WindowText, QColor(0, 0, 0)},
+        {QPalette::Button, face},
+        {QPalette::Light, QColor(255, 255, 255)},
+        {QPalette::Midlight, QColor(227, 227, 227)},
+        {QPalette::Dark, QColor(160, 160, 160)},
+        {QPalette::Mid, QColor(200, 200, 200)},
+        {QPalette::Text, QColor(0, 0, 0)},
+        {QPalette::BrightText, QColor(255, 255, 255)},
+        {QPalette::ButtonText, QColor(0, 0, 0)},
+        {QPalette::Base, QColor(255, 255, 255)},
+        {QPalette::Window, face},
+        {QPalette::Shadow, QColor(105, 105, 105)},
+        {QPalette::Highlight, QColor(0, 120, 215)},
+        {QPalette::HighlightedText, QColor(255, 255, 255)},
+        {QPalette::Link, QColor(0, 0, 238)},
+        {QPalette::LinkVisited, QColor(85, 26, 139)},
+        {QPalette::AlternateBase, QColor(245, 245, 245)},
+        {QPalette::ToolTipBase, QColor(255, 255, 225)},
+        {QPalette::ToolTipText, QColor(0, 0, 0)},
+        {QPalette::PlaceholderText, QColor(120, 120, 120)},
+    };
+    QPalette p;
+    for (const auto& [role, color] : roles) p.setColor(role, color);
+    const QColor grey(120, 120, 120);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, grey);
+    p.setColor(QPalette::Disabled, QPalette::Base, face);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(200, 200, 200));
+    return p;
+}
 
 AppLook LookFor(int id) {
     // Unknown ids fall to the last branch, the Office 2007 look, whose style

@@ -33,3 +33,9 @@ AppLook LookFor(int id);
 
 // Applies the look to the frame and everything in it, and repaints.
 void ApplyLook(QWidget* frame, const AppLook& look);
+
+// Every colour role of every group, light, whatever the desktop's theme says:
+// the window's pictures, its yellow and its log colours are fixed, so what is
+// drawn on them must be fixed too. The looks start from it, and the view and
+// the About box use it as it is (with the view's yellow as its window colour).
+QPalette FixedLightPalette();

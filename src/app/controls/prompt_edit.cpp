@@ -7,9 +7,11 @@
 #include <QMouseEvent>
 
 CPromptEdit::CPromptEdit(QWidget* parent) : QLineEdit(parent) {
-    // The background is the window colour of the moment the box is made.
+    // The background and the text colour are those of the moment the box is
+    // made, from the palette it inherits from its parent.
     QPalette pal = palette();
-    pal.setColor(QPalette::Base, QApplication::palette(this).color(QPalette::Base));
+    m_crNormalText = pal.color(QPalette::Text);
+    pal.setColor(QPalette::Base, pal.color(QPalette::Base));
     setPalette(pal);
     // A drop would land inside the prompt text; the owner takes dropped files instead.
     setAcceptDrops(false);
@@ -57,8 +59,7 @@ void CPromptEdit::LeavePrompt() {
 
 void CPromptEdit::ApplyColors() {
     QPalette pal = palette();
-    const QColor normal = QApplication::palette(this).color(QPalette::Text);
-    const QColor wanted = m_bPromptShown ? m_crPromptColor : normal;
+    const QColor wanted = m_bPromptShown ? m_crPromptColor : m_crNormalText;
     if (pal.color(QPalette::Text) == wanted) return;
     pal.setColor(QPalette::Text, wanted);
     setPalette(pal);

@@ -37,4 +37,5 @@ private:
     bool m_bPromptShown = true;
     QString m_strPromptText = QStringLiteral("<Enter text here>");
     QColor m_crPromptColor = QColor(119, 121, 118);
+    QColor m_crNormalText;  // the text colour inherited when the box was made
 };

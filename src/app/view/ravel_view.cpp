@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include "app/app_looks.h"
 #include "app/art_pixmaps.h"
 #include "app/controls/est_progress_ctrl.h"
 #include "app/controls/file_list_model.h"
@@ -40,7 +41,9 @@ void PaintOnViewYellow(QWidget* widget) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, kViewBackgroundColor);
     widget->setPalette(palette);
-    widget->setStyleSheet(QStringLiteral("background-color: rgb(252, 230, 154);"));
+    // Under the frame's style sheet only a sheet's colours hold for sure.
+    widget->setStyleSheet(
+        QStringLiteral("background-color: rgb(252, 230, 154); color: rgb(0, 0, 0);"));
 }
 
 }  // namespace
@@ -52,6 +55,17 @@ CRavelView::CRavelView(JobControl* control, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
     setMouseTracking(true);
+    // The view's pictures, its yellow and the log's black, red and green are
+    // fixed colours: so is everything drawn beside them, whatever the
+    // desktop's theme or the frame's look (the buttons keep the look's sheet).
+    setPalette(FixedLightPalette());
+    // The frame's look is a style sheet, under which a child's palette is not
+    // always its parent's: the panes, the list and the preview say their
+    // colours in a sheet of their own as well.
+    setStyleSheet(QStringLiteral(
+        "QTextEdit#logPane, CKeldListCtrl, CPromptEdit { color: #000000; background-color: "
+        "#ffffff; selection-color: #ffffff; selection-background-color: #0078d7; }\n"
+        "CPictureBox { color: #000000; background-color: #f0f0f0; }"));
 
     m_fontLabel = FontOfCellHeight(QStringLiteral("Times New Roman"), 18, QFont::Normal);
     m_fontHeading = FontOfCellHeight(QStringLiteral("Arial"), 16, QFont::Bold);
@@ -168,7 +182,7 @@ void CRavelView::CreateControls() {
     m_wndHint->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_wndHint->viewport()->setAutoFillBackground(false);
     m_wndHint->setStyleSheet(
-        QStringLiteral("QTextEdit { background: transparent; border: none; }"));
+        QStringLiteral("QTextEdit { background: transparent; border: none; color: #000000; }"));
     // Arial 9 points: a 14-pixel line, so the three lines of a hint fit the pane.
     m_fontHint = FontOfCellHeight(QStringLiteral("Arial"), 14, QFont::Normal);
     m_wndHint->document()->setDefaultFont(m_fontHint);
