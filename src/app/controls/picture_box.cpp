@@ -11,12 +11,16 @@ constexpr int kTextLeft = 10;
 constexpr int kTextTop = 20;
 }  // namespace
 
-CPictureBox::CPictureBox(QWidget* parent) : QWidget(parent) {}
+CPictureBox::CPictureBox(QWidget* parent) : QWidget(parent) {
+    setAccessibleDescription(StateText(m_nState).simplified());
+}
 
 CPictureBox::~CPictureBox() = default;
 
 void CPictureBox::SetPicture(const QString& path, int state) {
     m_nState = state;
+    // A screen reader hears what the box says, on one line.
+    setAccessibleDescription(StateText(state).simplified());
     m_pImage.reset();
     if (!path.isEmpty() && platform::FileExists(path))
         m_pImage = std::make_unique<DecodedPicture>(path);

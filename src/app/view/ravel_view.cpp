@@ -1,6 +1,7 @@
 #include "app/view/ravel_view.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -8,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextEdit>
 
 #include "app/app_looks.h"
@@ -258,6 +260,26 @@ void CRavelView::CreateControls() {
     m_btnExit->setObjectName(QStringLiteral("exitButton"));
     m_btnBrowse->setObjectName(QStringLiteral("browseButton"));
 
+    // What a screen reader says of the controls that show no caption of their
+    // own; the browse button is read by its purpose, not as "...".
+    m_wndFileList->setAccessibleName(QStringLiteral("Files to repair"));
+    m_wndPictureBox->setAccessibleName(QStringLiteral("File preview"));
+    m_wndLog->setAccessibleName(QStringLiteral("Activity log"));
+    m_wndHint->setAccessibleName(QStringLiteral("Hint"));
+    m_wndBrowseEdit->setAccessibleName(QStringLiteral("Destination folder"));
+    m_wndBrowseEdit->setAccessibleDescription(m_lblDestination->text());
+    m_btnBrowse->setAccessibleName(QStringLiteral("Browse folder"));
+
+    // Delete in the file list removes the selected rows, as Remove files does
+    // (and only while it is allowed).
+    auto* remove = new QAction(m_wndFileList);
+    remove->setShortcut(QKeySequence::Delete);
+    remove->setShortcutContext(Qt::WidgetShortcut);
+    connect(remove, &QAction::triggered, this, [this] {
+        if (m_bRepairEnabled && !m_wndFileList->SelectedRows().isEmpty()) OnRemoveFiles();
+    });
+    m_wndFileList->addAction(remove);
+
     // Tab order is creation order.
     QWidget* order[] = {m_wndFileList,   m_btnSelectFiles, m_btnRemoveFiles, m_btnRepairFiles,
                         m_btnSaveFiles,  m_btnStop,        m_btnExit,        m_wndLog,
@@ -282,7 +304,16 @@ ProgressRows CRavelView::VisibleProgressRows() const {
 
 void CRavelView::LayoutControls(int cx, int cy) {
     const ProgressRows rows = VisibleProgressRows();
-    const ViewLayout l = ComputeViewLayout(cx, cy, rows);
+    // Three lines of the log, with its frame and its horizontal scroll bar.
+    int minLog = kMinLogHeight;
+    if (m_wndLog) {
+        const int lines = 3 * QFontMetrics(m_wndLog->document()->defaultFont()).lineSpacing();
+        const int chrome = 2 * m_wndLog->frameWidth() +
+                           m_wndLog->horizontalScrollBar()->sizeHint().height() +
+                           2 * static_cast<int>(m_wndLog->document()->documentMargin());
+        minLog = lines + chrome;
+    }
+    const ViewLayout l = ComputeViewLayout(cx, cy, rows, minLog);
     auto place = [](QWidget* widget, const QRect& rect) {
         if (widget) widget->setGeometry(rect);
     };

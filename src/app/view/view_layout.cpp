@@ -1,5 +1,7 @@
 #include "app/view/view_layout.h"
 
+#include <algorithm>
+
 namespace {
 constexpr int kMargin = 10;
 constexpr int kGap = 5;
@@ -9,7 +11,7 @@ constexpr int kButtonTop = 80;
 constexpr int kBandTop = 113;  // top of the file list and the preview box
 }  // namespace
 
-ViewLayout ComputeViewLayout(int cx, int cy, ProgressRows rows) {
+ViewLayout ComputeViewLayout(int cx, int cy, ProgressRows rows, int minLogHeight) {
     ViewLayout l;
 
     // Button row under the header band.
@@ -22,9 +24,14 @@ ViewLayout ComputeViewLayout(int cx, int cy, ProgressRows rows) {
     l.repairButton = RectFromEdges(left, kButtonTop, left + kButtonWidth, rowBottom);
     l.previewLabel = RectFromEdges(cx - 210, 95, cx - 120, 111);
 
-    // Middle band: the list and the preview box share the upper half.
+    // Middle band: the list and the preview box share the upper half, unless
+    // the log would be left with less than a few lines.
+    const int logBottom = rows == ProgressRows::Both        ? cy - 105
+                          : rows == ProgressRows::TotalOnly ? cy - 90
+                                                            : cy - 70;
     const int top = kBandTop;
-    const int bottom = cy / 2 + 25;
+    const int roomForLog = logBottom - minLogHeight - 2 * kGap - kButtonHeight;
+    const int bottom = std::min(cy / 2 + 25, std::max(top + kMinFileListHeight, roomForLog));
     l.fileList = RectFromEdges(kMargin, top, cx - 220, bottom);
     l.listPicture = QSize(cx - 230, bottom - top + 15);
     l.previewBox = RectFromEdges(cx - 210, top, cx - 10, bottom);

@@ -25,7 +25,13 @@ struct ViewLayout {
     QRect hintPane;
 };
 
-ViewLayout ComputeViewLayout(int cx, int cy, ProgressRows rows);
+// In a low client area (the smallest window, or a large scale on a small
+// screen) the middle band gives up height, down to `kMinFileListHeight`, so
+// that the log keeps `minLogHeight` (a few lines of its font, its frame and
+// its scroll bar); the fixed formulas hold wherever both fit.
+constexpr int kMinFileListHeight = 35;  // the header and most of a row
+constexpr int kMinLogHeight = 60;       // three lines of a 14-pixel font, frame, scroll bar
+ViewLayout ComputeViewLayout(int cx, int cy, ProgressRows rows, int minLogHeight = kMinLogHeight);
 
 // A rectangle from its four edges, right and bottom exclusive.
 inline QRect RectFromEdges(int left, int top, int right, int bottom) {

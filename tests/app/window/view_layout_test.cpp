@@ -116,6 +116,33 @@ TEST_F(ViewLayoutTest, RepairRowsShortenTheLogAndGoAgain) {
     EXPECT_EQ(Actual("log pane"), E(10, 411, 990, 630));
 }
 
+TEST_F(ViewLayoutTest, TheLogKeepsAFewLinesInASmallWindow) {
+    CreateWindow(QSize(1000, 700));
+    // The smallest frame, and a 1600 x 1000 screen at 200 % (800 x 500 less
+    // the title bar), each during a repair, a save and at rest.
+    for (const QSize frame : {QSize(650, 450), QSize(800, 470)}) {
+        m_frame->resize(frame);
+        for (int rows = 0; rows < 3; ++rows) {
+            m_view->ShowProgressGroup(rows == 1 ? kShowNormal : kShowHide);
+            if (rows == 2) m_view->ShowTotalProgressOnly(kShow);
+            m_view->RelayoutView();
+            QApplication::processEvents();
+            QTextEdit* log = m_view->LogPane();
+            const int line = QFontMetrics(log->document()->defaultFont()).lineSpacing();
+            EXPECT_GE(log->viewport()->height(), 3 * line)
+                << frame.width() << "x" << frame.height() << " rows " << rows << " view "
+                << m_view->height() << ": " << log->viewport()->height();
+            // The list keeps its header and a row; nothing overlaps the log.
+            EXPECT_GE(m_view->FileList()->height(), kMinFileListHeight);
+            EXPECT_LT(m_view->DestinationEdit()->geometry().bottom(), log->geometry().top());
+            const QWidget* below = rows == 0 ? m_view->ExitButton()
+                                             : static_cast<QWidget*>(m_view->TotalProgressLabel());
+            EXPECT_LT(log->geometry().bottom(), below->geometry().top());
+        }
+    }
+    m_view->ShowTotalProgressOnly(kShowHide);
+}
+
 TEST_F(ViewLayoutTest, SaveRowShowsTheTotalBarOnly) {
     CreateWindow(QSize(1000, 700));
     m_view->ShowTotalProgressOnly(kShow);

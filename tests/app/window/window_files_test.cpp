@@ -1,6 +1,7 @@
 // The file list from the window: selection with its duplicate check, removal
 // with the working folders, drops, and the preview of a clicked row.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -137,6 +138,48 @@ TEST_F(WindowFilesTest, RemoveRowZeroOfThreeRepairedRows) {
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0].text, "No file(s) selected to remove.");
     EXPECT_EQ(Rows().size(), 1);
+}
+
+TEST_F(WindowFilesTest, DeleteKeyRemovesTheSelectedRowsWhileRemovingIsAllowed) {
+    CreateWindow();
+    SelectFiles({"/talks/a.odp", "/talks/b.odp", "/talks/c.odp"});
+    m_view->FileList()->setFocus();
+    SelectRow(1);
+    QTest::keyClick(m_view->FileList(), Qt::Key_Delete);
+    EXPECT_EQ(Rows(), QStringList({"/talks/a.odp", "/talks/c.odp"}));
+    EXPECT_TRUE(m_messages.empty());
+    // Nothing selected: the key does nothing, not even the message.
+    m_view->FileList()->clearSelection();
+    QTest::keyClick(m_view->FileList(), Qt::Key_Delete);
+    EXPECT_EQ(Rows().size(), 2);
+    EXPECT_TRUE(m_messages.empty());
+    // While a job runs the Remove command is disabled, and so is the key.
+    m_view->EnableRepairGroup(false);
+    SelectRow(0);
+    QTest::keyClick(m_view->FileList(), Qt::Key_Delete);
+    EXPECT_EQ(Rows().size(), 2);
+}
+
+TEST_F(WindowFilesTest, ControlsHaveAccessibleNames) {
+    CreateWindow();
+    const std::pair<QWidget*, const char*> named[] = {
+        {m_view->FileList(), "Files to repair"},
+        {m_view->LogPane(), "Activity log"},
+        {m_view->HintPane(), "Hint"},
+        {m_view->DestinationEdit(), "Destination folder"},
+        {m_view->PictureBox(), "File preview"},
+        {m_view->BrowseButton(), "Browse folder"},
+        {m_view->SelectButton(), "Select files"},
+    };
+    for (const auto& [widget, name] : named) {
+        // What an assistive technology is told, not just the property.
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(face, nullptr) << name;
+        EXPECT_EQ(face->text(QAccessible::Name), name);
+    }
+    // The preview says its message.
+    QAccessibleInterface* preview = QAccessible::queryAccessibleInterface(m_view->PictureBox());
+    EXPECT_EQ(preview->text(QAccessible::Description), "No .odp file(s) is available in the list");
 }
 
 TEST_F(WindowFilesTest, DropsTakeOdpInAnyCaseAndSayWhatWasLeftOut) {
