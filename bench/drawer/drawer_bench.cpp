@@ -10,6 +10,7 @@
 #include "htmlbox/drawer/painter_canvas.h"
 #include "htmlbox/drawer/vela_html_drawer.h"
 #include "htmlbox/drawer/vela_image_handles.h"
+#include "markup/markup.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ int main(int argc, char* argv[]) {
     CVelaHtmlDrawer wrapping;
     wrapping.SetMaxWidth(400);
     Time(out, "measure a 330-character path wrapped at 400 px", rounds,
-         [&] { wrapping.MeasureHtml(canvas, VelaEscapeText(path)); });
+         [&] { wrapping.MeasureHtml(canvas, EscapeMarkupText(path)); });
 
     CVelaDrawManager dm;
     const COLORREF yellow = VelaRGB(253, 236, 81), light = VelaRGB(254, 243, 169);

@@ -26,8 +26,8 @@ namespace {
 // Keeps the entry table and ignores everything else the jobs show.
 class EntryTableView : public BasicJobView {
 public:
-    int ShowMessage(const QString& text, int style, bool ownedByView) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    int ShowMessage(const Markup& text, int style, bool ownedByView) override {
+        std::fprintf(stderr, "message: %s\n", qPrintable(MarkupToPlainText(text)));
         return BasicJobView::ShowMessage(text, style, ownedByView);
     }
 };

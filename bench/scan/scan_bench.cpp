@@ -26,8 +26,8 @@ class EntryCountingView : public BasicJobView {
 public:
     QStringList messages;
 
-    int ShowMessage(const QString& text, int style, bool ownedByView) override {
-        messages << text;
+    int ShowMessage(const Markup& text, int style, bool ownedByView) override {
+        messages << MarkupToPlainText(text);
         return BasicJobView::ShowMessage(text, style, ownedByView);
     }
 };

@@ -392,9 +392,7 @@ QString CMainFrame::HelpFilePath() const {
 void CMainFrame::OnHelpSoftwareHelp() {
     const QString help = HelpFilePath();
     if (!platform::FileExists(help)) {
-        ShowHtmlMessage(nullptr,
-                        QStringLiteral("Pelmark help file not found, please re-install the "
-                                       "software. "),
+        ShowHtmlMessage(nullptr, "Pelmark help file not found, please re-install the software. ",
                         kCaption, 64);
         return;
     }
@@ -418,14 +416,11 @@ bool CMainFrame::OnClose() {
     // A worker that has cleared the flag may still be finishing with the view
     // (the Save job's last message); the window waits for it as well.
     if (IsProcessRunning() || (m_pView && m_pView->IsWorkerAlive())) {
-        ShowHtmlMessage(nullptr,
-                        QStringLiteral("Please stop the running process before closing the "
-                                       "application."),
+        ShowHtmlMessage(nullptr, "Please stop the running process before closing the application.",
                         kCaption, 64);
         return false;
     }
-    if (ShowHtmlMessage(nullptr, QStringLiteral("Do you really want to exit?"), kCaption, 36) != 6)
-        return false;
+    if (ShowHtmlMessage(nullptr, "Do you really want to exit?", kCaption, 36) != 6) return false;
     if (m_pView) m_pView->RemoveWorkingRoot();
     return true;
 }

@@ -71,7 +71,7 @@ void HeldJobView::SetFileSlides(int row, const SalvageResult& salvage) {
     Hold([row, salvage](TerminalJobView* out) { out->SetFileSlides(row, salvage); });
 }
 
-int HeldJobView::ShowMessage(const QString& text, int style, bool ownedByView) {
+int HeldJobView::ShowMessage(const Markup& text, int style, bool ownedByView) {
     Hold([text, style, ownedByView](TerminalJobView* out) {
         out->ShowMessage(text, style, ownedByView);
     });

@@ -58,7 +58,7 @@ public:
     QString DestinationText() override { return m_destination; }
     bool IsExtractMediaChecked() override { return m_extractMedia; }
     void SetFileSlides(int row, const SalvageResult& salvage) override;
-    int ShowMessage(const QString& text, int style, bool ownedByView) override;
+    int ShowMessage(const Markup& text, int style, bool ownedByView) override;
     void ShowFileError(const QString& path, int error) override;
     void PackageSaved(int row, const QString& packagePath) override;
 

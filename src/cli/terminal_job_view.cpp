@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "cli/plain_text.h"
 #include "platform/errors.h"
 
 TerminalJobView::TerminalJobView(const QStringList& packages, const QString& destination,
@@ -79,7 +78,7 @@ void TerminalJobView::ClearProgress() {
     m_progressWidth = 0;
 }
 
-int TerminalJobView::ShowMessage(const QString& text, int style, bool ownedByView) {
+int TerminalJobView::ShowMessage(const Markup& text, int style, bool ownedByView) {
     ClearProgress();
     // The Save job's closing message; it would point at the destination as
     // if something had been saved there.

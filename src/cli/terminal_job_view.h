@@ -33,7 +33,7 @@ public:
     void ShowTotalProgressOnly(int showCommand) override;
     void SetProgressRange(ProgressBar bar, uint16_t upper) override;
     void SetProgressPos(ProgressBar bar, int pos) override;
-    int ShowMessage(const QString& text, int style, bool ownedByView) override;
+    int ShowMessage(const Markup& text, int style, bool ownedByView) override;
     void ShowFileError(const QString& path, int error) override;
 
     // A diagnostic of the terminal program's own: "pelmark-cli: PATH: reason".

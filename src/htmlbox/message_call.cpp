@@ -1,7 +1,6 @@
 #include "htmlbox/message_call.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
@@ -25,12 +24,12 @@ constexpr int kVerticalBump = 12;
 
 }  // namespace
 
-VelaMessageBoxParams HtmlMessageParams(QWidget* owner, const QString& text, const QString& caption,
+VelaMessageBoxParams HtmlMessageParams(QWidget* owner, const Markup& text, const QString& caption,
                                        int style) {
     VelaMessageBoxParams params;
     params.owner = owner;
     params.caption = caption;
-    params.messageText = text;
+    params.messageText = text.Text();
     params.style = static_cast<unsigned>(style);
     params.mainArea.effect = kVerticalBump;
     params.mainArea.begin = QColor(253, 236, 81);
@@ -44,34 +43,34 @@ void SetMessageAnswerHook(MessageAnswerHook hook) {
     Hook() = std::move(hook);
 }
 
-int ShowHtmlMessage(QWidget* owner, const QString& text, const QString& caption, int style,
-                    MessageModality modality) {
+int ShowHtmlMessage(QWidget* owner, const Markup& text, const QString& caption, int style) {
     MessageAnswerHook hook;
     {
         std::lock_guard<std::mutex> lock(HookMutex());
         hook = Hook();
     }
-    if (hook) return hook(text, style);
+    if (hook) return hook(text.Text(), style);
 
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) {
         // No windows to show it in: the text at least reaches the terminal.
-        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption),
+                     qUtf8Printable(MarkupToPlainText(text)));
         return kAnswerCancel;
     }
     if (QThread::currentThread() != app->thread()) {
-        // Widgets live on the user-interface thread only; this thread waits there.
+        // Widgets live on the user-interface thread only: it shows the box,
+        // modal as any other, while this thread waits for the answer.
         int answer = kAnswerCancel;
         QPointer<QWidget> guardedOwner(owner);
         QMetaObject::invokeMethod(
             app,
             [&] {
                 answer =
-                    RunVelaMessageBox(HtmlMessageParams(guardedOwner.data(), text, caption, style),
-                                      MessageModality::Modeless);
+                    RunVelaMessageBox(HtmlMessageParams(guardedOwner.data(), text, caption, style));
             },
             Qt::BlockingQueuedConnection);
         return answer;
     }
-    return RunVelaMessageBox(HtmlMessageParams(owner, text, caption, style), modality);
+    return RunVelaMessageBox(HtmlMessageParams(owner, text, caption, style));
 }

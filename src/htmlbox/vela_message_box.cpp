@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
@@ -67,7 +66,7 @@ void SetVelaTickerFactory(std::function<std::unique_ptr<VelaTicker>()> factory) 
 // ---------------------------------------------------------------------------
 // The show sequence
 
-int RunVelaMessageBox(const VelaMessageBoxParams& record, MessageModality modality) {
+int RunVelaMessageBox(const VelaMessageBoxParams& record) {
     VelaMessageBoxParams params = record;
     // Never without an owner: a box of its own could fall behind the window
     // that waits for it.
@@ -82,20 +81,8 @@ int RunVelaMessageBox(const VelaMessageBoxParams& record, MessageModality modali
     if (!(params.style & VMB_SILENT)) QApplication::beep();
 
     QPointer<CVelaMessageBoxTemplate> box = new CVelaMessageBoxTemplate(params);
-    int answer = IDCANCEL;
-    if (modality == MessageModality::Application) {
-        box->setWindowModality(Qt::ApplicationModal);
-        answer = box->exec();
-    } else {
-        // Only the caller waits: the event loop below serves every window as usual.
-        box->setWindowModality(Qt::NonModal);
-        QEventLoop loop;
-        QObject::connect(box, &QDialog::finished, &loop, &QEventLoop::quit);
-        QObject::connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
-        box->show();
-        loop.exec();
-        if (box) answer = box->result();
-    }
+    box->setWindowModality(Qt::ApplicationModal);
+    const int answer = box->exec();
     // The owner may have gone while the box was open, and the box with it.
     if (box) delete box.data();
     return answer;

@@ -14,11 +14,6 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 
-// How a message box blocks. Application: the usual modal box. Modeless: only the
-// caller waits (in an event loop of its own) while every window stays usable;
-// the window uses it for messages raised by the worker thread.
-enum class MessageModality { Application, Modeless };
-
 // The one-second beat of the box's countdowns. Tests give the box a beat they
 // drive by hand (SetVelaTickerFactory), so no test waits for real seconds.
 class VelaTicker {
@@ -33,8 +28,7 @@ void SetVelaTickerFactory(std::function<std::unique_ptr<VelaTicker>()> factory);
 // Shows the box the record describes and returns the id of the button that
 // closed it (with VMB_CHECK_INITIAL added when the check box was ticked and
 // the style has that bit), or the remembered answer without showing anything.
-int RunVelaMessageBox(const VelaMessageBoxParams& params,
-                      MessageModality modality = MessageModality::Application);
+int RunVelaMessageBox(const VelaMessageBoxParams& params);
 
 // The box itself, built from the record when it is constructed: its buttons
 // and check box are widgets, everything else it paints.

@@ -12,7 +12,6 @@
 #include "platform/folders.h"
 #include "platform/output_files.h"
 #include "recovery/job_view.h"
-#include "recovery/message_markup.h"
 #include "recovery/package_kind.h"
 
 namespace {
@@ -228,12 +227,10 @@ void CloseSaveRun(JobParams* params, const SaveRun& run) {
     view->RelayoutView();
 
     // The destination is both the link and its text; a folder name may hold any character.
-    const QString shown = EscapeMessageMarkup(run.destination);
-    view->ShowMessage(
-        "File(s) saving process has been completed.Saved file(s) location is:<br>"
-        "<a href='" +
-            shown + "'>" + shown + "</a>",
-        kMsgInfo, true);
+    view->ShowMessage(Markup("File(s) saving process has been completed.Saved file(s) location "
+                             "is:<br><a href='%1'>%1</a>")
+                          .Arg(run.destination),
+                      kMsgInfo, true);
 }
 
 int SaveWorker(JobParams* params) {

@@ -3,7 +3,7 @@
 #include "platform/errors.h"
 
 void JobView::ShowFileError(const QString&, int error) {
-    ShowMessage(platform::ErrorText(error), kMsgInfo);
+    ShowMessage(Markup::FromPlain(platform::ErrorText(error)), kMsgInfo);
 }
 
 void JobView::PackageSaved(int, const QString&) {}
@@ -14,7 +14,7 @@ BasicJobView::BasicJobView(const QStringList& packages, const QString& destinati
     for (const QString& path : packages) m_rows.push_back({path, 0});
 }
 
-int BasicJobView::ShowMessage(const QString&, int style, bool) {
+int BasicJobView::ShowMessage(const Markup&, int style, bool) {
     return style == kMsgQuestion ? kAnswerNo : kAnswerOk;
 }
 

@@ -50,7 +50,7 @@ public:
     QString DestinationText() override { return m_destination; }
     bool IsExtractMediaChecked() override { return m_extractMedia; }
     void ShowPreviewState(const QString&, int) override {}
-    int ShowMessage(const QString& text, int style, bool ownedByView) override;
+    int ShowMessage(const Markup& text, int style, bool ownedByView) override;
     void PackageSaved(int row, const QString& packagePath) override;
 
 private:

@@ -142,7 +142,7 @@ int CreateEntryFolders(const QString& workingFolder, QString& name, JobView* vie
         if (madeFolders && madeFolders->contains(level)) continue;
         const int error = platform::CreateFolder(level);
         if (error != 0 && error != EEXIST && view)
-            view->ShowMessage(platform::ErrorText(error), kMsgInfo);
+            view->ShowMessage(Markup::FromPlain(platform::ErrorText(error)), kMsgInfo);
         else if (madeFolders)
             madeFolders->insert(level);
     }

@@ -5,7 +5,6 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/tree_removal.h"
-#include "recovery/message_markup.h"
 
 const QString kFileSeparator = QString(85, '*') + "\r\n";
 const QString kJobEndSeparator = QString(64, '_') + "\r\n\r\n";
@@ -51,10 +50,10 @@ QString WorkingFolderOf(const QString& packagePath, int row) {
     return GetWorkingRoot() + '/' + FileNameOf(packagePath) + QString::number(row);
 }
 
-std::optional<QString> CheckWorkingRoot(const QString& path) {
+std::optional<Markup> CheckWorkingRoot(const QString& path) {
     if (!platform::PathExists(path)) return std::nullopt;
     // The refusal is shown in the message box: the path shows as written.
-    const QString root = EscapeMessageMarkup(path);
+    const Markup root = Markup::FromPlain(path);
     if (platform::IsSymLink(path))
         return root +
                " is a symbolic link. Pelmark will not use it as its working folder; "

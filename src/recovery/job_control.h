@@ -4,6 +4,7 @@
 #include <atomic>
 #include <optional>
 
+#include "markup/markup.h"
 #include "recovery/write_guard.h"
 
 class JobView;
@@ -75,7 +76,7 @@ QString FileNameOf(const QString& packagePath);
 // Empty when the working root may be used; otherwise why not, for the user.
 // A root that is a symbolic link or belongs to another user is refused, since
 // everything in it is deleted at the next run.
-std::optional<QString> CheckWorkingRoot(const QString& root);
+std::optional<Markup> CheckWorkingRoot(const QString& root);
 
 // Deletes every file and sub-folder below `folder`, never following a link,
 // and leaves the folder itself. Failures are ignored.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "markup/markup.h"
 #include "recovery/entry_info.h"
 #include "recovery/salvage/salvage_result.h"
 
@@ -96,10 +97,11 @@ public:
         (void)salvage;
     }
 
-    // The message call: `text` is in the message box's mini-markup, the caption is
-    // always "Pelmark". `ownedByView` is set only for the Save job's final message.
-    // Returns the button pressed (kAnswerOk, kAnswerYes, kAnswerNo, kAnswerCancel).
-    virtual int ShowMessage(const QString& text, int style, bool ownedByView = false) = 0;
+    // The message call: `text` is in the message box's mini-markup (plain text
+    // goes in escaped, Markup::FromPlain), the caption is always "Pelmark". `ownedByView` is set
+    // only for the Save job's final message. Returns the button pressed (kAnswerOk, kAnswerYes,
+    // kAnswerNo, kAnswerCancel).
+    virtual int ShowMessage(const Markup& text, int style, bool ownedByView = false) = 0;
 
     // A package or folder that cannot be used, with the errno value that
     // says why. The window shows the system's text alone; a terminal names

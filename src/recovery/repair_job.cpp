@@ -99,7 +99,7 @@ void LogRowStopped(JobView* view, int row) {
 bool BeginRepairRun(JobParams* params) {
     JobView* view = params->view;
     const QString root = GetWorkingRoot();
-    if (const std::optional<QString> refusal = CheckWorkingRoot(root)) {
+    if (const std::optional<Markup> refusal = CheckWorkingRoot(root)) {
         view->ShowMessage(*refusal, kMsgInfo);
         return false;
     }
@@ -134,7 +134,7 @@ bool OpenRepairRun(JobParams* params) {
     // there since the command checked it) is not written into at all.
     const QString root = GetWorkingRoot();
     platform::CreateFolder(root);
-    const std::optional<QString> refusal = CheckWorkingRoot(root);
+    const std::optional<Markup> refusal = CheckWorkingRoot(root);
     if (refusal) view->ShowMessage(*refusal, kMsgInfo);
 
     view->ShowProgressGroup(kShowNormal);

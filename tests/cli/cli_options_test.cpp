@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/plain_text.h"
-
 namespace {
 
 struct OptionCase {
@@ -115,13 +113,6 @@ TEST(CliOptions, QuietAndColour) {
     for (const auto& c : cases)
         EXPECT_EQ(ColourWanted(c.terminal, c.noColor, c.term), c.colour)
             << c.terminal << " NO_COLOR=" << c.noColor << " TERM=" << c.term;
-}
-
-TEST(PlainText, ShowsTheSaveMessageReadably) {
-    EXPECT_EQ(MarkupToPlainText("File(s) saving process has been completed.Saved file(s) location "
-                                "is:<br><a href='/tmp/a &amp; b'>/tmp/a &amp; b</a>"),
-              "File(s) saving process has been completed.Saved file(s) location is:\n/tmp/a & b");
-    EXPECT_EQ(MarkupToPlainText("<b>1 &lt; 2</b>"), "1 < 2");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "htmlbox/drawer/vela_html_drawer.h"
+#include "markup/markup.h"
 #include "support/recording_canvas.h"
 
 namespace {
@@ -174,7 +175,7 @@ TEST_F(FlowTest, EscapedBracketsAndEntities) {
 
 TEST_F(FlowTest, EscapedPathsShowAsWritten) {
     const QString path = "/home/ann/<draft> & \"notes\" &lt; it's/deck.odp";
-    Measure("Saved in " + VelaEscapeText(path) + ".");
+    Measure("Saved in " + EscapeMarkupText(path) + ".");
     Draw(QRect(0, 0, 1000, 50));
     EXPECT_EQ(dc.AllText(), "Saved in " + path + ".");
     // The way the save job writes its destination into the markup.
@@ -183,6 +184,19 @@ TEST_F(FlowTest, EscapedPathsShowAsWritten) {
     EXPECT_EQ(dc.AllText(), "it's <a&b>");
     ASSERT_FALSE(drawer.LinkAreas().empty());
     EXPECT_EQ(drawer.LinkAreas()[0].text, "/d/it's <a&b> \"x\"");
+}
+
+// A tab or a line feed in a folder name neither breaks the line nor jumps to
+// a tab stop: the link keeps the name exactly, the text shows a blank there.
+TEST_F(FlowTest, EscapedTabAndLineFeedStayInTheLinkAndShowAsBlanks) {
+    const QString folder = "/home/ann/a\tb\nc\x1b";
+    EXPECT_EQ(Measure(Markup("Saved in <a href='%1'>%1</a>").Arg(folder).Text()),
+              QSize(7 * 25 + 1, 13 + 1));
+    Draw(QRect(0, 0, 1000, 50));
+    EXPECT_EQ(dc.AllText(), QString("Saved in /home/ann/a b c") + QChar(0xFFFD));
+    ASSERT_EQ(drawer.Lines().size(), 1u);
+    ASSERT_EQ(drawer.LinkAreas().size(), 1u);
+    EXPECT_EQ(drawer.LinkAreas()[0].text, folder);
 }
 
 TEST_F(FlowTest, TagsCloseInOrderAndOnlyLowerCaseNamesAreKnown) {

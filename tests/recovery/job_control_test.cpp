@@ -9,7 +9,6 @@
 #include <mutex>
 
 #include "platform/folders.h"
-#include "recovery/message_markup.h"
 #include "support/private_temp_dir.h"
 #include "support/qt_printers.h"
 #include "support/test_files.h"
@@ -158,15 +157,15 @@ TEST(CheckWorkingRoot, RefusesALinkAndAFile) {
     PrivateTempDir tmp;
     ASSERT_EQ(platform::CreateFolder(tmp.Path("elsewhere")), 0);
     ASSERT_TRUE(QFile::link(tmp.Path("elsewhere"), tmp.Path("ImpTmp")));
-    const std::optional<QString> link = CheckWorkingRoot(tmp.Path("ImpTmp"));
+    const std::optional<Markup> link = CheckWorkingRoot(tmp.Path("ImpTmp"));
     ASSERT_TRUE(link);
-    EXPECT_TRUE(link->contains("symbolic link"));
-    EXPECT_TRUE(link->contains(tmp.Path("ImpTmp")));
+    EXPECT_TRUE(link->Text().contains("symbolic link"));
+    EXPECT_TRUE(link->Text().contains(tmp.Path("ImpTmp")));
 
     WriteBytes(tmp.Path("file"));
-    const std::optional<QString> file = CheckWorkingRoot(tmp.Path("file"));
+    const std::optional<Markup> file = CheckWorkingRoot(tmp.Path("file"));
     ASSERT_TRUE(file);
-    EXPECT_TRUE(file->contains("not a folder"));
+    EXPECT_TRUE(file->Text().contains("not a folder"));
 }
 
 TEST(CheckWorkingRoot, RefusesAnotherUsersFolder) {
@@ -177,9 +176,9 @@ TEST(CheckWorkingRoot, RefusesAnotherUsersFolder) {
         ASSERT_EQ(platform::CreateFolder(foreign), 0);
         ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
     }
-    const std::optional<QString> refusal = CheckWorkingRoot(foreign);
+    const std::optional<Markup> refusal = CheckWorkingRoot(foreign);
     ASSERT_TRUE(refusal);
-    EXPECT_TRUE(refusal->contains("another user"));
+    EXPECT_TRUE(refusal->Text().contains("another user"));
 }
 
 int g_ranWith = 0;
@@ -205,9 +204,3 @@ TEST(StartJobThread, RunsTheWorkerWithTheRecord) {
 }
 
 }  // namespace
-
-TEST(MessageMarkup, PathsShowAsWritten) {
-    EXPECT_EQ(EscapeMessageMarkup("/home/ann/R&D <old> 'a' \"b\""),
-              "/home/ann/R&amp;D &lt;old&gt; &#39;a&#39; &quot;b&quot;");
-    EXPECT_EQ(EscapeMessageMarkup("/plain/path.odp"), "/plain/path.odp");
-}

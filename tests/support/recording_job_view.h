@@ -81,7 +81,7 @@ public:
     bool IsExtractMediaChecked() override;
     void ShowPreviewState(const QString& path, int state) override;
     void SetFileSlides(int, const SalvageResult& salvage) override { slides = salvage; }
-    int ShowMessage(const QString& text, int style, bool ownedByView) override;
+    int ShowMessage(const Markup& text, int style, bool ownedByView) override;
 };
 
 // Readable log lines in test failures.

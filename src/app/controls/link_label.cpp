@@ -3,10 +3,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTimer>
-
-#include "htmlbox/message_call.h"
 
 namespace {
 
@@ -14,7 +13,6 @@ constexpr int kOpenSucceeded = 33;
 // What the desktop's opener failing means most often here: nothing is set up
 // to handle the kind of address.
 constexpr int kNoAssociation = 31;
-constexpr int kStyleExclamation = 48;
 
 int OpenWithDesktop(const QString& target) {
     return QDesktopServices::openUrl(QUrl(target)) ? kOpenSucceeded : kNoAssociation;
@@ -194,7 +192,11 @@ QString CLinkLabel::OpenErrorText(int code) {
 }
 
 void CLinkLabel::ShowOpenError(int code) {
-    // Owned by the dialog that holds the link, so it comes up over it.
-    ShowHtmlMessage(window(), QStringLiteral("Unable to open hyperlink:\n\n") + OpenErrorText(code),
-                    QGuiApplication::applicationDisplayName(), kStyleExclamation);
+    // The toolkit's own warning box, not the program's message box, owned by
+    // the dialog that holds the link so that it comes up over it.
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                    QStringLiteral("Unable to open hyperlink:\n\n") + OpenErrorText(code),
+                    QMessageBox::Ok, window());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }

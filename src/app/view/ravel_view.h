@@ -124,7 +124,7 @@ public:
     QString DestinationText() override;
     bool IsExtractMediaChecked() override;
     void ShowPreviewState(const QString& picturePath, int state) override;
-    int ShowMessage(const QString& text, int style, bool ownedByView = false) override;
+    int ShowMessage(const Markup& text, int style, bool ownedByView = false) override;
 
     // Test seams: when set, these answer in place of the file dialog and the
     // folder browser (nullopt: the user cancelled). Empty functions restore them.

@@ -18,7 +18,6 @@
 #include "app/view/view_texts.h"
 #include "app/wait_cursor.h"
 #include "platform/folders.h"
-#include "recovery/message_markup.h"
 
 namespace {
 
@@ -117,7 +116,7 @@ void CRavelView::AcceptChosenFiles(const QStringList& chosen) {
         if (IsNewListEntry(path))
             AddFileRow(path);
         else
-            ShowMessage(path + QStringLiteral("already exist in the list."), kMsgInfo);
+            ShowMessage(Markup::FromPlain(path) + "already exist in the list.", kMsgInfo);
     }
     DoEnableRepairGroup(true);
 }
@@ -135,7 +134,7 @@ void CRavelView::OpenFiles(const QStringList& paths) {
         if (IsNewListEntry(path))
             AddFileRow(path);
         else
-            ShowMessage(path + QStringLiteral("already exist in the list."), kMsgInfo);
+            ShowMessage(Markup::FromPlain(path) + "already exist in the list.", kMsgInfo);
     }
 }
 
@@ -150,7 +149,7 @@ void CRavelView::ReportMissingFiles(const QStringList& paths) {
 
 void CRavelView::OnRemoveFiles() {
     if (m_wndFileList->SelectedRows().isEmpty()) {
-        ShowMessage(QStringLiteral("No file(s) selected to remove."), kMsgInfo);
+        ShowMessage("No file(s) selected to remove.", kMsgInfo);
         return;
     }
     // Each removal moves the rows below up, so take the first selected row anew

@@ -214,16 +214,11 @@ bool CRavelView::IsExtractMediaChecked() {
     return OnGuiThread(this, [&] { return m_chkExtractMedia->isChecked(); });
 }
 
-int CRavelView::ShowMessage(const QString& text, int style, bool ownedByView) {
-    const bool fromWorker = QThread::currentThread() != thread();
-    return OnGuiThread(this, [&] {
-        // The Save job's last word belongs to the window and keeps it until answered.
-        if (ownedByView) return ShowHtmlMessage(this, text, kCaption, style);
-        // A box raised by the worker blocks only the worker; the window stays usable.
-        return ShowHtmlMessage(
-            nullptr, text, kCaption, style,
-            fromWorker ? MessageModality::Modeless : MessageModality::Application);
-    });
+int CRavelView::ShowMessage(const Markup& text, int style, bool ownedByView) {
+    // Modal on the user-interface thread; a worker waits there for the answer.
+    // Only the Save job's last word is owned by the view.
+    return OnGuiThread(
+        this, [&] { return ShowHtmlMessage(ownedByView ? this : nullptr, text, kCaption, style); });
 }
 
 // ---------------------------------------------------------------------------
@@ -272,9 +267,10 @@ void CRavelView::RecoverFromFailedStart() {
     DoEnableRepairGroup(true);
     DoShowProgressGroup(kShowHide);
     LayoutControls(width(), height());
-    ShowMessage(QStringLiteral("The repair could not be started: the system refused to start a "
-                               "new thread. Please close other programs and try again."),
-                kMsgInfo);
+    ShowMessage(
+        "The repair could not be started: the system refused to start a new thread. Please "
+        "close other programs and try again.",
+        kMsgInfo);
 }
 
 void CRavelView::OnRepairFiles() {
@@ -295,14 +291,14 @@ void CRavelView::OnSaveFiles() {
     // The Save worker puts the controls into their running state itself, so a
     // thread that never starts has changed nothing.
     if (!StartWorker(&CRavelView::SaveThread))
-        ShowMessage(QStringLiteral("The saving could not be started: the system refused to start "
-                                   "a new thread. Please close other programs and try again."),
-                    kMsgInfo);
+        ShowMessage(
+            "The saving could not be started: the system refused to start a new thread. "
+            "Please close other programs and try again.",
+            kMsgInfo);
 }
 
 void CRavelView::OnStop() {
-    if (ShowMessage(QStringLiteral("Are you sure to stop the running process?"), kMsgQuestion) !=
-        kAnswerYes)
+    if (ShowMessage("Are you sure to stop the running process?", kMsgQuestion) != kAnswerYes)
         return;
     m_btnStop->setEnabled(false);
     m_pControl->SetProcessRunning(0);

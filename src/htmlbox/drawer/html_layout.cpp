@@ -42,6 +42,20 @@ QString Transformed(const QString& run, int transform) {
     }
 }
 
+// A control character in a run (escaped plain text brings tabs and line
+// feeds as references) shows as a blank, or as the replacement mark when it
+// is none of the blanks; a font would draw it unpredictably.
+QString Printable(QString run) {
+    for (QChar& c : run) {
+        const char16_t u = c.unicode();
+        if (u == '\t' || u == '\n' || u == '\r')
+            c = QLatin1Char(' ');
+        else if (u < 0x20 || u == 0x7F)
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    return run;
+}
+
 QString TrimmedRight(const QString& s) {
     int n = s.size();
     while (n > 0 && s[n - 1] == ' ') --n;
@@ -134,7 +148,7 @@ QSize CVelaHtmlLayout::LayoutFlow(const QString& text, int left, int right, int 
         if (token.isTag) {
             Tag(SplitTag(token.text));
         } else {
-            PlaceText(DecodeEntities(token.text));
+            PlaceText(Printable(DecodeEntities(token.text)));
         }
     }
     if (m_bLineHasContent) EndLine(1);

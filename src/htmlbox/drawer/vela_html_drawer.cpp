@@ -105,18 +105,3 @@ void CVelaHtmlDrawer::ClickAt(QPoint point) {
         m_linkNotifyTarget(text);
     }
 }
-
-QString VelaEscapeText(const QString& text) {
-    QString out;
-    out.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        if (c == '&') {
-            out += QStringLiteral("&amp;");
-        } else if (c == '<') {
-            out += QStringLiteral("&lt;");
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}

@@ -124,7 +124,3 @@ private:
     bool m_bColoursEnabled = true;
     COLORREF m_crDisabled;
 };
-
-// Markup for a piece of plain text (a path, a name) that shows it as written:
-// "<" and "&" are escaped so that no tag or entity is read from it.
-QString VelaEscapeText(const QString& text);

@@ -5,11 +5,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QImage>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
-
-#include "htmlbox/message_call.h"
 
 namespace {
 
@@ -114,35 +114,76 @@ TEST(LinkLabel, UnderlineModes) {
     }
 }
 
+TEST(LinkLabel, HoverEndsAtTheFirstTickWithTheMouseOutside) {
+    LinkFixture f;
+    auto* timer = f.link->findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_FALSE(timer->isActive());
+    f.Hover();
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 200);
+    // The real timer, with the mouse already gone: no tick is called by hand.
+    QCursor::setPos(f.parent.mapToGlobal(QPoint(290, 95)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.link->IsMouseOver(); }, 2000));
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(f.link->TextColour(), kLink);
+}
+
+// Every code of the table, and two that are not in it, in the toolkit's own
+// warning box titled with the program's name.
 TEST(LinkLabel, FailedOpenShowsWhyAndStaysUnvisited) {
     struct Case {
         int code;
         const char* text;
     };
     const Case cases[] = {
+        {0, "The operating system is out\nof memory or resources."},
+        {2, "The specified file was not found."},
+        {3, "The specified path was not found."},
+        {5, "The operating system denied\naccess to the specified file."},
+        {8, "There was not enough memory to complete the operation."},
+        {11, "The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image)."},
         {26, "A sharing violation occurred. "},
-        {4, "Unknown Error (4) occurred."},
+        {27, "The filename association is\nincomplete or invalid."},
+        {28, "The DDE transaction could not\nbe completed because the request timed out."},
+        {29, "The DDE transaction failed."},
+        {30,
+         "The DDE transaction could not\nbe completed because other DDE transactions\nwere "
+         "being processed."},
         {31, "There is no application associated\nwith the given filename extension."},
+        {32, "The specified dynamic-link library was not found."},
+        {4, "Unknown Error (4) occurred."},
+        {-7, "Unknown Error (-7) occurred."},
     };
+    QApplication::setApplicationDisplayName("Pelmark");
     for (const Case& c : cases) {
         LinkFixture f;
-        QString shown;
-        int style = 0;
-        SetMessageAnswerHook([&](const QString& text, int s) {
-            shown = text;
-            style = s;
-            return 1;
+        QString shown, title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QWidget* owner = nullptr;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            look.stop();
+            shown = box->text();
+            title = box->windowTitle();
+            icon = box->icon();
+            owner = box->parentWidget();
+            box->accept();
         });
+        look.start(10);
         QString opened;
         f.link->SetOpener([&](const QString& target) {
             opened = target;
             return c.code;
         });
         QTest::mouseClick(f.link, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
-        SetMessageAnswerHook({});
         EXPECT_EQ(opened, "mailto:support@pelmark.example");
-        EXPECT_EQ(shown, QString("Unable to open hyperlink:\n\n") + c.text);
-        EXPECT_EQ(style, 48);
+        EXPECT_EQ(shown, QString("Unable to open hyperlink:\n\n") + c.text) << c.code;
+        EXPECT_EQ(title, "Pelmark");
+        EXPECT_EQ(icon, QMessageBox::Warning);
+        EXPECT_EQ(owner, &f.parent);
         EXPECT_FALSE(f.link->IsVisited());
         EXPECT_EQ(f.link->TextColour(), kLink);
     }

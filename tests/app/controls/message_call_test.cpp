@@ -110,37 +110,21 @@ TEST(MessageCall, QuestionBoxIgnoresEscapeAndCloseAndAnswersYesOrNo) {
     EXPECT_EQ(buttons, (std::vector<int>{6, 7}));
 }
 
-TEST(MessageCall, ApplicationBoxIsModalAndModelessBoxLeavesTheWindowUsable) {
+TEST(MessageCall, BoxIsModalOverItsOwner) {
     QWidget main;
-    auto* button = new QPushButton("Select files", &main);
-    int clicks = 0;
-    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
 
-    QWidget* modalWhileOpen = &main;
+    QWidget* modalWhileOpen = nullptr;
     QWidget* parent = nullptr;
     WhenBoxShows([&](CVelaMessageBoxTemplate* box) {
-        modalWhileOpen = QApplication::activeModalWidget();
+        modalWhileOpen = QApplication::activeModalWidget() == box ? box : nullptr;
         parent = box->parentWidget();
         QTest::mouseClick(box->Button(1), Qt::LeftButton);
     });
     ShowHtmlMessage(&main, "modal", "Pelmark", 64);
     EXPECT_NE(modalWhileOpen, nullptr);
     EXPECT_EQ(parent, &main);
-
-    modalWhileOpen = &main;
-    bool mainEnabled = false;
-    WhenBoxShows([&](CVelaMessageBoxTemplate* box) {
-        modalWhileOpen = QApplication::activeModalWidget();
-        mainEnabled = main.isEnabled() && button->isEnabled();
-        QTest::mouseClick(button, Qt::LeftButton);
-        QTest::mouseClick(box->Button(1), Qt::LeftButton);
-    });
-    EXPECT_EQ(ShowHtmlMessage(&main, "modeless", "Pelmark", 64, MessageModality::Modeless), 1);
-    EXPECT_EQ(modalWhileOpen, nullptr);
-    EXPECT_TRUE(mainEnabled);
-    EXPECT_EQ(clicks, 1);
 }
 
 TEST(MessageCall, BoxWithoutOwnerBelongsToTheMainWindow) {
@@ -156,13 +140,18 @@ TEST(MessageCall, BoxWithoutOwnerBelongsToTheMainWindow) {
     EXPECT_EQ(parent, &frame);
 }
 
-TEST(MessageCall, CallFromAnotherThreadIsShownOnTheInterfaceThread) {
+// The worker waits while the user-interface thread shows the box, modal like
+// every other.
+TEST(MessageCall, CallFromAnotherThreadIsShownModallyOnTheInterfaceThread) {
     std::atomic<int> answer{0};
     std::atomic<bool> done{false};
     bool onInterfaceThread = false;
+    bool modal = false;
+    bool workerWaiting = false;
     WhenBoxShows([&](CVelaMessageBoxTemplate* box) {
-        onInterfaceThread = box->thread() == QApplication::instance()->thread() &&
-                            QApplication::activeModalWidget() == nullptr;
+        onInterfaceThread = box->thread() == QApplication::instance()->thread();
+        modal = QApplication::activeModalWidget() == box;
+        workerWaiting = !done;
         QTest::mouseClick(box->Button(6), Qt::LeftButton);
     });
     std::thread worker([&] {
@@ -175,6 +164,8 @@ TEST(MessageCall, CallFromAnotherThreadIsShownOnTheInterfaceThread) {
     worker.join();
     EXPECT_EQ(answer.load(), 6);
     EXPECT_TRUE(onInterfaceThread);
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(workerWaiting);
 }
 
 TEST(MessageCall, EmptyCaptionTakesTheOwnerTitleOrError) {

@@ -18,7 +18,7 @@
 
 namespace {
 
-VelaMessageBoxParams Record(unsigned style, const QString& text = "Go on?") {
+VelaMessageBoxParams Record(unsigned style, const Markup& text = "Go on?") {
     VelaMessageBoxParams p = HtmlMessageParams(nullptr, text, "Pelmark", static_cast<int>(style));
     p.style |= VMB_SILENT;
     return p;

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     owner.resize(1024, 700);
     owner.show();
 
-    auto call = [&](int style, const QString& text) {
+    auto call = [&](int style, const Markup& text) {
         VelaMessageBoxParams p = HtmlMessageParams(&owner, text, "Pelmark", style);
         p.caption = "Pelmark";
         return p;
@@ -55,8 +55,6 @@ int main(int argc, char** argv) {
              "<a href='/home/ann/Repaired decks'>/home/ann/Repaired decks</a>"));
     Box(out, "4-help-missing",
         call(64, "Pelmark help file not found, please re-install the software. "));
-    Box(out, "5-hyperlink-failed",
-        call(48, QStringLiteral("Unable to open hyperlink:\n\n") + CLinkLabel::OpenErrorText(31)));
     Box(out, "6-already-listed",
         call(64, "/home/ann/decks/quarterly review.odpalready exist in the list."));
 

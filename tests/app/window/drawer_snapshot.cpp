@@ -12,6 +12,7 @@
 #include "htmlbox/drawer/vela_html_drawer.h"
 #include "htmlbox/drawer/vela_image_handles.h"
 #include "htmlbox/standard_icons.h"
+#include "markup/markup.h"
 
 namespace {
 
@@ -159,10 +160,10 @@ int main(int argc, char** argv) {
             {"entities and escaped path",
              "&copy; &reg; &trade; &euro; &pound; &bull; &para; &iquest; &quot;q&quot; a&lt;b "
              "a<<b x&gt;y<br>" +
-                 VelaEscapeText("/home/ann/<draft> & \"notes\" &lt;/deck.odp")},
+                 EscapeMarkupText("/home/ann/<draft> & \"notes\" &lt;/deck.odp")},
             {"long word wrapped at 240",
-             "Saved in " + VelaEscapeText("/very/long/folder/name/without/any/break/"
-                                          "characters_aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"),
+             "Saved in " + EscapeMarkupText("/very/long/folder/name/without/any/break/"
+                                            "characters_aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"),
              240},
             {"icons: plain, g, d, l, s, hotstyle=g in a hovered link",
              "<icon handle=" + h + "> <icon handle=" + h + " style=g> <icon handle=" + h +

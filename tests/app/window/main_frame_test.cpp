@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
@@ -385,13 +386,26 @@ TEST_F(MainFrameTest, AboutBoxLinksOpenThroughTheDesktopOrSayWhyNot) {
     EXPECT_TRUE(web->IsVisited());
     EXPECT_TRUE(m_messages.empty());
 
+    // The failure comes in the toolkit's own warning box over the About box.
     SetUrlOpenerForTests([](const QUrl&) { return false; });
+    QString shown;
+    QWidget* owner = nullptr;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        look.stop();
+        shown = box->text();
+        owner = box->parentWidget();
+        box->accept();
+    });
+    look.start(10);
     QTest::mouseClick(about.SalesLink(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
-    ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0].text,
+    EXPECT_EQ(shown,
               "Unable to open hyperlink:\n\nThere is no application associated\nwith the given "
               "filename extension.");
-    EXPECT_EQ(m_messages[0].style, 48);
+    EXPECT_EQ(owner, &about);
+    EXPECT_TRUE(m_messages.empty());
     EXPECT_FALSE(about.SalesLink()->IsVisited());
 }
 

@@ -20,6 +20,7 @@
 #include "app/main_frame.h"
 #include "app/view/ravel_view.h"
 #include "app/window_arguments.h"
+#include "markup/markup_tokens.h"
 #include "recovery/job_control.h"
 #include "window_fixture.h"
 
@@ -281,6 +282,27 @@ TEST_F(WindowFilesTest, CommandLineArgumentsAreAbsoluteExistingFiles) {
               "These file(s) were not found and are not in the list:<br>gone.odp<br>"
               "&lt;b&gt;bold &amp; &quot;odd&quot;.odp");
     EXPECT_EQ(m_messages[0].style, 64);
+}
+
+// A file name is never read as markup: the box shows it as written.
+TEST_F(WindowFilesTest, DuplicateMessageShowsAMarkupLikeNameAsWritten) {
+    CreateWindow();
+    const QString name = "/talks/<b>bold name & 'co'\t.odp";
+    SelectFiles({name});
+    SelectFiles({name});
+    ASSERT_EQ(m_messages.size(), 1u);
+    QString shown;
+    int tags = 0;
+    int pos = 0;
+    MarkupToken token;
+    while (NextMarkupToken(m_messages[0].text, pos, token)) {
+        if (token.isTag)
+            ++tags;
+        else
+            shown += DecodeEntities(token.text);
+    }
+    EXPECT_EQ(tags, 0) << m_messages[0].text.toStdString();
+    EXPECT_EQ(shown, name + "already exist in the list.");
 }
 
 TEST_F(WindowFilesTest, OpenedFilesRefuseDuplicatesAsTheDialogDoes) {

@@ -346,22 +346,21 @@ TEST_F(WindowJobsTest, SaveIsRefusedWhileAJobRuns) {
 
 namespace {
 
-// A box the worker raises is shown by the user-interface thread without
-// disabling the window; the worker waits for the answer.
-TEST_F(WindowJobsTest, WorkerMessageLeavesTheWindowUsable) {
+// A box the worker raises is shown modally by the user-interface thread; the
+// worker waits for the answer.
+TEST_F(WindowJobsTest, WorkerMessageIsModalAndTheWorkerWaits) {
     CreateWindow();
     SetMessageAnswerHook({});  // a real box this time
     std::atomic<int> answer{-1};
     // The box runs its own event loop on the user-interface thread, so it is
     // looked at and answered from a timer inside that loop.
-    bool seen = false, windowEnabled = false, noModal = false, workerWaited = false;
+    bool seen = false, modal = false, workerWaited = false;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (top == m_frame.get() || !top->isVisible() || !qobject_cast<QDialog*>(top)) continue;
             seen = true;
-            windowEnabled = m_frame->isEnabled();
-            noModal = QApplication::activeModalWidget() == nullptr;
+            modal = QApplication::activeModalWidget() == top;
             workerWaited = answer.load() == -1;
             look.stop();
             QTest::keyClick(top, Qt::Key_Escape);
@@ -380,8 +379,7 @@ TEST_F(WindowJobsTest, WorkerMessageLeavesTheWindowUsable) {
     }
     worker.join();
     EXPECT_TRUE(seen);
-    EXPECT_TRUE(windowEnabled);
-    EXPECT_TRUE(noModal);
+    EXPECT_TRUE(modal);
     EXPECT_TRUE(workerWaited) << "the worker waits for the answer";
     EXPECT_EQ(answer.load(), kAnswerCancel);
 }
