@@ -140,11 +140,9 @@ void CRavelView::OpenFiles(const QStringList& paths) {
 
 void CRavelView::ReportMissingFiles(const QStringList& paths) {
     if (paths.isEmpty()) return;
-    QStringList lines;
-    for (const QString& path : paths) lines << EscapeMessageMarkup(path);
-    ShowMessage(QStringLiteral("These file(s) were not found and are not in the list:<br>") +
-                    lines.join(QStringLiteral("<br>")),
-                kMsgInfo);
+    Markup text = "These file(s) were not found and are not in the list:";
+    for (const QString& path : paths) text += "<br>" + Markup::FromPlain(path);
+    ShowMessage(text, kMsgInfo);
 }
 
 void CRavelView::OnRemoveFiles() {
