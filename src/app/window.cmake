@@ -14,6 +14,7 @@ add_library(pelmark_window STATIC
   ${PELMARK_WINDOW_DIR}/url_opener.cpp
   ${PELMARK_WINDOW_DIR}/window_arguments.cpp
   ${PELMARK_WINDOW_DIR}/view/dropped_files.cpp
+  ${PELMARK_WINDOW_DIR}/view/folder_remover.cpp
   ${PELMARK_WINDOW_DIR}/view/ravel_view.cpp
   ${PELMARK_WINDOW_DIR}/view/ravel_view_files.cpp
   ${PELMARK_WINDOW_DIR}/view/ravel_view_job.cpp

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -19,6 +20,7 @@
 #include "app/controls/keld_list_ctrl.h"
 #include "app/controls/picture_box.h"
 #include "app/controls/prompt_edit.h"
+#include "app/view/folder_remover.h"
 #include "app/view/view_fonts.h"
 #include "app/view/view_texts.h"
 
@@ -79,13 +81,30 @@ CRavelView::CRavelView(JobControl* control, QWidget* parent)
     m_bmpFooterLeft = LoadPixmap(QStringLiteral(":/bitmap/311.png"));
     m_imgListPicture = LoadArtImage(QStringLiteral(":/bitmap/352.png"));
 
+    // Working folders go without making the window wait; while files are
+    // still being deleted the cursor says so.
+    m_pRemover = new FolderRemover(this);
+    connect(m_pRemover, &FolderRemover::busyChanged, this, [this](bool busy) {
+        if (busy == m_bRemoverBusy) return;
+        m_bRemoverBusy = busy;
+        if (busy) {
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+            emit statusTextChanged(QStringLiteral("Removing working folders...."));
+        } else {
+            QApplication::restoreOverrideCursor();
+            emit statusTextChanged(QString());
+        }
+    });
+
     m_jobParams.mainWnd = control;
     m_jobParams.view = this;
 
     CreateControls();
 }
 
-CRavelView::~CRavelView() = default;
+CRavelView::~CRavelView() {
+    if (m_bRemoverBusy) QApplication::restoreOverrideCursor();
+}
 
 QPushButton* CRavelView::CreateImageButton(const QString& caption, const QString& tooltip,
                                            const QString& image, const QSize& imageSize, int id) {
@@ -225,8 +244,10 @@ void CRavelView::CreateControls() {
     m_btnStop->hide();
     m_chkExtractMedia->setChecked(true);
     m_entries.clear();
-    // Nothing from an earlier run survives a start.
+    // Nothing from an earlier run survives a start, not even what a run that
+    // ended abruptly left renamed for deleting.
     RemoveWorkingRoot();
+    m_pRemover->RemoveLeftovers();
     m_btnSelectFiles->setEnabled(true);
     m_bSelectEnabled = true;
 

@@ -18,6 +18,7 @@ class CKeldListCtrl;
 class CPictureBox;
 class CPromptEdit;
 class FileListModel;
+class FolderRemover;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -96,7 +97,9 @@ public:
 
     // Clears the preview (which lets go of the picture file) and removes the
     // working root with everything in it. Used at start, exit and selection.
+    // The root's name is free on return; its files go on the remover's thread.
     void RemoveWorkingRoot();
+    FolderRemover* Remover() const { return m_pRemover; }
 
     // JobView, callable from the worker thread.
     void AppendLog(const QString& text, LogColor color) override;
@@ -209,6 +212,8 @@ private:
     int AddFileRow(const QString& path);
 
     JobControl* m_pControl;
+    FolderRemover* m_pRemover = nullptr;
+    bool m_bRemoverBusy = false;
     bool m_bCompletePackages = true;
 
     // Controls, in creation order (also the tab order).

@@ -14,6 +14,7 @@
 #include "app/controls/keld_list_ctrl.h"
 #include "app/controls/prompt_edit.h"
 #include "app/view/dropped_files.h"
+#include "app/view/folder_remover.h"
 #include "app/view/ravel_view.h"
 #include "app/view/view_texts.h"
 #include "app/wait_cursor.h"
@@ -68,7 +69,7 @@ void CRavelView::RemoveWorkingFolder(const QString& folder) {
     // A root that is a link or someone else's is never emptied: what it points
     // to is not ours. The Repair command tells the user about such a root.
     if (CheckWorkingRoot(GetWorkingRoot())) return;
-    RemoveFolderTree(folder);
+    m_pRemover->Remove(folder);
 }
 
 void CRavelView::RemoveWorkingRoot() {

@@ -274,6 +274,8 @@ void CRavelView::RecoverFromFailedStart() {
 }
 
 void CRavelView::OnRepairFiles() {
+    // The old root is renamed away at once and deleted on the remover's thread.
+    RemoveWorkingRoot();
     m_jobParams.mainWnd = m_pControl;
     m_jobParams.view = this;
     m_jobParams.completePackages = m_bCompletePackages;

@@ -18,6 +18,7 @@
 #include "app/controls/picture_box.h"
 #include "app/controls/prompt_edit.h"
 #include "app/main_frame.h"
+#include "app/view/folder_remover.h"
 #include "app/view/ravel_view.h"
 #include "app/window_arguments.h"
 #include "markup/markup_tokens.h"
@@ -139,6 +140,81 @@ TEST_F(WindowFilesTest, RemoveRowZeroOfThreeRepairedRows) {
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0].text, "No file(s) selected to remove.");
     EXPECT_EQ(Rows().size(), 1);
+}
+
+// Folders that hold many files, as a large package's working folder does.
+void FillFolder(const QString& folder, int files) {
+    ASSERT_TRUE(QDir().mkpath(folder + "/Pictures"));
+    for (int i = 0; i < files; ++i) {
+        QFile file(folder + QStringLiteral("/Pictures/%1.png").arg(i));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+}
+
+QStringList Leftovers() {
+    const QFileInfo prefix(FolderRemover::LeftoverPrefix());
+    return QDir(prefix.absolutePath())
+        .entryList({prefix.fileName() + "*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// The deleting thread held back: what the window does must not wait for it.
+class HeldRemover {
+public:
+    HeldRemover() { FolderRemover::SetHeldForTests(true); }
+    ~HeldRemover() { FolderRemover::SetHeldForTests(false); }
+};
+
+TEST_F(WindowFilesTest, WorkingFoldersGoOnAThreadWithTheBusyStateShown) {
+    CreateWindow();
+    SelectFiles({"/talks/a.odp", "/talks/b.odp"});
+    FillFolder(WorkingRoot() + "/a.odp0", 50);
+    FillFolder(WorkingRoot() + "/b.odp1", 50);
+    {
+        HeldRemover held;
+        // A row: its folder's name is free at once, while its files wait.
+        SelectRow(0);
+        m_view->OnRemoveFiles();
+        EXPECT_FALSE(QFileInfo::exists(WorkingRoot() + "/a.odp0"));
+        EXPECT_TRUE(QFileInfo::exists(WorkingRoot() + "/b.odp1"));
+        ASSERT_EQ(Leftovers().size(), 1);
+        EXPECT_TRUE(m_view->Remover()->IsBusy());
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        EXPECT_EQ(m_frame->PaneText(), "Removing working folders....");
+        // The window goes on: a new selection takes the whole root away too.
+        SelectFiles({"/talks/c.odp"});
+        EXPECT_FALSE(QFileInfo::exists(WorkingRoot()));
+        EXPECT_EQ(Leftovers().size(), 2);
+    }
+    m_view->Remover()->WaitUntilIdle();
+    QTRY_VERIFY(QApplication::overrideCursor() == nullptr);
+    EXPECT_TRUE(Leftovers().isEmpty());
+    EXPECT_FALSE(m_view->Remover()->IsBusy());
+}
+
+TEST_F(WindowFilesTest, ExitLeavesAtOnceAndTheFilesGoBeforeTheProgramEnds) {
+    CreateWindow();
+    FillFolder(WorkingRoot() + "/big.odp0", 200);
+    {
+        HeldRemover held;
+        m_answers = {6};
+        EXPECT_TRUE(m_frame->OnClose()) << "the window closes without waiting";
+        EXPECT_FALSE(QFileInfo::exists(WorkingRoot()));
+        EXPECT_EQ(Leftovers().size(), 1);
+    }
+    // The program ends when the window is gone: by then the files are too.
+    m_frame.reset();
+    m_view = nullptr;
+    EXPECT_TRUE(Leftovers().isEmpty());
+}
+
+TEST_F(WindowFilesTest, WhatAnAbruptEndLeftIsRemovedAtStart) {
+    FillFolder(FolderRemover::LeftoverPrefix() + "4242-0", 10);
+    ASSERT_TRUE(QDir().mkpath(Tmp("ImpTmp-other")));  // not ours: stays
+    CreateWindow();
+    m_view->Remover()->WaitUntilIdle();
+    EXPECT_TRUE(Leftovers().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(Tmp("ImpTmp-other")));
 }
 
 TEST_F(WindowFilesTest, DeleteKeyRemovesTheSelectedRowsWhileRemovingIsAllowed) {
