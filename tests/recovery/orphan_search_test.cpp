@@ -165,22 +165,6 @@ TEST(Orphans, ANameRecoveredWholeIsNeverReplaced) {
     EXPECT_EQ(FindOrphanMembers(file, Unclaimed(path), {"styles.xml"}, kRun).size(), 1u);
 }
 
-// A raw Deflate stream of `data` whose first block is of the kind the
-// level and strategy give: stored (level 0), fixed or dynamic.
-QByteArray DeflateAs(const QByteArray& data, int level, int strategy) {
-    z_stream z{};
-    deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy);
-    QByteArray out(int(deflateBound(&z, uLong(data.size()))), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(int(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
-
 struct StreamPlace {
     const char* label;
     int level;
@@ -195,7 +179,8 @@ class StreamInGarbage : public ::testing::TestWithParam<StreamPlace> {};
 // edge of the stretches the search hands out to its threads.
 TEST_P(StreamInGarbage, IsFoundWhereItStarts) {
     const StreamPlace& c = GetParam();
-    const QByteArray packed = DeflateAs(kContent, c.level, c.strategy);
+    // The first block is stored (level 0), fixed or dynamic.
+    const QByteArray packed = PackageBuilder::RawDeflate(kContent, c.level, c.strategy);
     PackageBuilder package;
     package.Garbage(int(c.offset), 11).Raw(packed).Garbage(300, 12);
     PrivateTempDir tmp;

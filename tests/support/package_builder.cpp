@@ -155,9 +155,9 @@ bool PackageBuilder::WriteTo(const QString& path) const {
            file.write(m_bytes) == m_bytes.size();
 }
 
-QByteArray PackageBuilder::RawDeflate(const QByteArray& data, int level) {
+QByteArray PackageBuilder::RawDeflate(const QByteArray& data, int level, int strategy) {
     z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy) != Z_OK) return {};
     QByteArray out(int(deflateBound(&z, uLong(data.size()))), '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
     z.avail_in = uInt(data.size());

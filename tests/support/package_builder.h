@@ -61,7 +61,8 @@ public:
     const std::vector<Placed>& Members() const { return m_members; }
     bool WriteTo(const QString& path) const;
 
-    static QByteArray RawDeflate(const QByteArray& data, int level = 6);
+    // `strategy` is zlib's (0 its default; Z_FIXED for fixed blocks only).
+    static QByteArray RawDeflate(const QByteArray& data, int level = 6, int strategy = 0);
     static uint32_t Crc32(const QByteArray& data);
     // Bytes that do not compress (raw Deflate then grows them a little).
     static QByteArray Incompressible(int count, uint32_t seed = 7);
