@@ -40,7 +40,9 @@ void BuildLengthTable(const unsigned char* lengths, std::array<uint16_t, 128>& t
 
 // Reads a dynamic block's code descriptions into `literals` and `distances`,
 // refusing what inflate would refuse.
-bool ReadDynamic(BitReader& in, Code& literals, Code& distances) {
+// With `literal` (0..255), a header whose literal code has no code for it
+// is refused as soon as its length is read.
+bool ReadDynamic(BitReader& in, Code& literals, Code& distances, int literal = -1) {
     static const int kOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                    11, 4,  12, 3, 13, 2, 14, 1, 15};
     const int nlen = int(in.Bits(5)) + 257;
@@ -64,9 +66,15 @@ bool ReadDynamic(BitReader& in, Code& literals, Code& distances) {
     std::array<uint16_t, 128> lencode;
     BuildLengthTable(lengths, lencode);
 
-    // Every length is written before it is read.
+    // Every length is written before it is read. The literal asked for and
+    // the end of a block must have codes: most bits that are no header are
+    // refused there, long before the end of the lengths.
     int index = 0;
+    int mustHave[2] = {literal, 256};
+    int checked = literal >= 0 ? 0 : 1;
     while (index < nlen + ndist) {
+        while (checked < 2 && index > mustHave[checked])
+            if (lengths[mustHave[checked++]] == 0) return false;
         BitReader peek = in;
         const uint16_t entry = lencode[peek.Bits(7)];
         in.Bits(entry >> 8);
@@ -188,7 +196,7 @@ BlockKind CheckBlockHeader(const unsigned char* data, size_t size, int64_t bit, 
         }
         case 2: {
             Code literals, distances;
-            if (!ReadDynamic(in, literals, distances)) return BlockKind::None;
+            if (!ReadDynamic(in, literals, distances, firstLiteral)) return BlockKind::None;
             if (firstLiteral >= 0 && literals.Decode(in) != firstLiteral) return BlockKind::None;
             return BlockKind::Dynamic;
         }
