@@ -1,6 +1,7 @@
 #include "app/splash_window.h"
 
 #include <QEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -121,11 +122,17 @@ bool CSplashWindow::SplashEnabled() {
 void CSplashWindow::Show() {
     setGeometry(m_nX, m_nY, m_nBitmapWidth, m_nBitmapHeight);
     if (m_nStyle & SPLASH_FADE_IN) {
-        // The fade runs in the event loop: the window being built goes on
-        // meanwhile instead of waiting half a second.
+        // The fade holds the caller for its half second, so the timer below
+        // starts with the splash whole. Only the fade and painting run
+        // meanwhile; keys and clicks wait.
         setWindowOpacity(0.0);
         show();
         Fade(0.0, 1.0, kFadeInMs, false);
+        QEventLoop wait;
+        connect(m_pFade, &QPropertyAnimation::finished, &wait, &QEventLoop::quit);
+        if (m_pFade && m_pFade->state() == QAbstractAnimation::Running)
+            wait.exec(QEventLoop::ExcludeUserInputEvents);
+        setWindowOpacity(1.0);
     } else {
         show();
     }
@@ -135,6 +142,10 @@ void CSplashWindow::Show() {
         connect(m_pTimer, &QTimer::timeout, this, &CSplashWindow::OnTimer);
         m_pTimer->start(m_nTimeout);
     }
+}
+
+const QPropertyAnimation* CSplashWindow::CurrentFade() const {
+    return m_pFade.data();
 }
 
 void CSplashWindow::OnTimer() {

@@ -63,6 +63,10 @@ public:
     QPoint Position() const { return QPoint(m_nX, m_nY); }
     QSize BitmapSize() const { return QSize(m_nBitmapWidth, m_nBitmapHeight); }
     bool IsShaped() const { return !m_region.isEmpty(); }
+    // The timer that hides the splash (null before Show or with timeout 0),
+    // and the running fade (null when none runs).
+    const QTimer* HideTimer() const { return m_pTimer; }
+    const QPropertyAnimation* CurrentFade() const;
     QRegion Shape() const { return m_region; }
 
 protected:

@@ -182,6 +182,19 @@ VelaButtonPlan PlanButtons(const VelaMessageBoxParams& params, const QStringList
     return plan;
 }
 
+int MulDiv(int a, int b, int c) {
+    if (c == 0) return 0;
+    const long long product = static_cast<long long>(a) * b;
+    const long long half = (c < 0 ? -c : c) / 2;
+    const bool negative = (product < 0) != (c < 0);
+    const long long magnitude = ((product < 0 ? -product : product) + half) / (c < 0 ? -c : c);
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
+QSize ScaledButtonExtent(const QSize& caption) {
+    return QSize(MulDiv(caption.width(), 80, 45), MulDiv(caption.height(), 23, 13));
+}
+
 QString FormatCaption(const QString& format, const QString& text, int number) {
     QString result = format;
     const int s = format.indexOf(QLatin1String("%s"));

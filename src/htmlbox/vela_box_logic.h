@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -37,6 +38,12 @@ struct VelaButtonPlan {
 // Report (with a report message and an owner) and More (with a footer).
 VelaButtonPlan PlanButtons(const VelaMessageBoxParams& params, const QStringList& customLines,
                            bool hasFooter);
+
+// a × b / c rounded to the nearest integer, halves away from zero (0 when c is 0).
+int MulDiv(int a, int b, int c);
+// A button caption's extent (width, height) scaled to the button: width × 80 / 45,
+// height × 23 / 13, both rounded.
+QSize ScaledButtonExtent(const QSize& caption);
 
 // Fills "%s" and "%d" of a caption format, in that order.
 QString FormatCaption(const QString& format, const QString& text, int number);

@@ -149,10 +149,12 @@ CVelaMessageBoxTemplate::CVelaMessageBoxTemplate(const VelaMessageBoxParams& par
     if (params.disableTime > 0 &&
         (params.countdownInTitle || (DefaultButton() && m_buttons[m_nDefaultIndex].id == IDCANCEL)))
         m_bCloseEnabled = false;
-    if (!m_bEscapeAllowed) {
-        m_bCloseEnabled = false;
-        setWindowFlag(Qt::WindowCloseButtonHint, false);
-    }
+    if (!m_bEscapeAllowed) m_bCloseEnabled = false;
+    // The frame shows a title and, only while Close works, a close button;
+    // a message box is never minimised or maximised.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint |
+                   (m_bCloseEnabled ? Qt::WindowCloseButtonHint : Qt::WindowType(0)));
     if (params.style & MB_TOPMOST) setWindowFlag(Qt::WindowStaysOnTopHint, true);
 
     setFixedSize(m_nWidth, m_nHeight);
@@ -275,8 +277,9 @@ void CVelaMessageBoxTemplate::CreateControlsAndMeasure() {
             caption = GetButtonCaption(m_params, static_cast<unsigned>(id));
             extent = metrics.size(Qt::TextSingleLine, caption);
         }
-        m_nButtonWidth = std::max(m_nButtonWidth, extent.width() * 80 / 45);
-        m_nButtonHeight = std::max(m_nButtonHeight, extent.height() * 23 / 13);
+        const QSize scaled = ScaledButtonExtent(extent);
+        m_nButtonWidth = std::max(m_nButtonWidth, scaled.width());
+        m_nButtonHeight = std::max(m_nButtonHeight, scaled.height());
 
         auto* button = new QPushButton(this);
         button->setObjectName(QStringLiteral("button%1").arg(id));
@@ -455,7 +458,13 @@ void CVelaMessageBoxTemplate::OnTick() {
     }
     m_pTicker->Stop();
     if (disabling) {
-        if (m_bEscapeAllowed) m_bCloseEnabled = true;
+        if (m_bEscapeAllowed && !m_bCloseEnabled) {
+            m_bCloseEnabled = true;
+            // Changing the frame's buttons takes the window down; bring it back.
+            const bool shown = isVisible();
+            setWindowFlag(Qt::WindowCloseButtonHint, true);
+            if (shown) show();
+        }
         if (inTitle) {
             UpdateCountdownTitle();
             for (const ButtonEntry& b : m_buttons)

@@ -87,17 +87,23 @@ TEST(MessageCall, InformationBoxShowsTheIconBesideTheTextAndOneOkButton) {
 }
 
 TEST(MessageCall, EscapeOnAnOkBoxGivesTwo) {
-    WhenBoxShows([](CVelaMessageBoxTemplate* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    Qt::WindowFlags flags;
+    WhenBoxShows([&](CVelaMessageBoxTemplate* box) {
+        flags = box->windowFlags();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
     EXPECT_EQ(ShowHtmlMessage(nullptr, "No file(s) selected to remove.", "Pelmark", 64), 2);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 }
 
 TEST(MessageCall, QuestionBoxIgnoresEscapeAndCloseAndAnswersYesOrNo) {
     bool stillOpen = false;
-    bool closeButton = true;
+    Qt::WindowFlags flags;
     std::vector<int> buttons;
     WhenBoxShows([&](CVelaMessageBoxTemplate* box) {
         buttons = box->ButtonIds();
-        closeButton = box->windowFlags() & Qt::WindowCloseButtonHint;
+        flags = box->windowFlags();
         QTest::keyClick(box, Qt::Key_Escape);
         box->close();
         stillOpen = box->isVisible();
@@ -106,7 +112,12 @@ TEST(MessageCall, QuestionBoxIgnoresEscapeAndCloseAndAnswersYesOrNo) {
     EXPECT_EQ(ShowHtmlMessage(nullptr, "Are you sure to stop the running process?", "Pelmark", 36),
               7);
     EXPECT_TRUE(stillOpen);
-    EXPECT_FALSE(closeButton);
+    // No live-looking buttons on the frame: the hints are taken over, and
+    // close, minimise and maximise are not among them.
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(buttons, (std::vector<int>{6, 7}));
 }
 

@@ -138,6 +138,29 @@ TEST(VelaTexts, CaptionsFromTheMapTheStringTableOrBuiltIn) {
     EXPECT_EQ(LoadTextOrResource(VelaText::Id(500), p), "");
 }
 
+// Rounded, not cut: a caption 14 pixels high makes a button 25 high (24.77),
+// 19 of it visible.
+TEST(VelaButtons, CaptionExtentIsScaledWithRounding) {
+    struct Case {
+        QSize caption, button;
+    };
+    const Case cases[] = {
+        {{45, 13}, {80, 23}},  // exact
+        {{28, 14}, {50, 25}},  // 49.78, 24.77: cut would give 49 × 24
+        {{43, 9}, {76, 16}},   // 76.44, 15.92
+        {{18, 10}, {32, 18}},  // 32.0, 17.69
+        {{0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScaledButtonExtent(c.caption), c.button)
+            << c.caption.width() << "x" << c.caption.height();
+    // Halves go away from zero, as the platform's MulDiv does.
+    EXPECT_EQ(MulDiv(1, 1, 2), 1);
+    EXPECT_EQ(MulDiv(-1, 1, 2), -1);
+    EXPECT_EQ(MulDiv(5, 3, -2), -8);
+    EXPECT_EQ(MulDiv(7, 9, 0), 0);
+}
+
 TEST(VelaTexts, CountdownTitleFormat) {
     EXPECT_EQ(FormatCaption("%s (%d seconds remaining)", "Pelmark", 5),
               "Pelmark (5 seconds remaining)");

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include "app/main_frame.h"
 
@@ -70,6 +73,53 @@ TEST(SplashWindow, ProgramSplashIsCentredAndPlainAndGoesByItself) {
     EXPECT_TRUE(splash->windowFlags() & Qt::WindowStaysOnTopHint);
     // The fade in and out and the timer run in the event loop; the object goes with its window.
     QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 5000);
+}
+
+// The fade in holds Show for its 500 ms and the two seconds start after it;
+// hiding fades out over 200 ms.
+TEST(SplashWindow, FadeInBlocksThenTheWholeTimeoutRuns) {
+    auto* splash = new CSplashWindow;
+    QPointer<CSplashWindow> alive(splash);
+    ASSERT_TRUE(splash->Create(nullptr, QString(), 2000, SPLASH_FADE_IN | SPLASH_FADE_OUT));
+    ASSERT_TRUE(splash->SetBitmap(Picture(40, 20, false), 255, 0, 255));
+    QElapsedTimer clock;
+    clock.start();
+    splash->Show();
+    EXPECT_GE(clock.elapsed(), 500);
+    EXPECT_EQ(splash->windowOpacity(), 1.0);
+    ASSERT_NE(splash->HideTimer(), nullptr);
+    EXPECT_TRUE(splash->HideTimer()->isActive());
+    EXPECT_GT(splash->HideTimer()->remainingTime(), 1900);
+    splash->Hide();
+    ASSERT_NE(splash->CurrentFade(), nullptr);
+    EXPECT_EQ(splash->CurrentFade()->duration(), 200);
+    EXPECT_EQ(splash->CurrentFade()->endValue().toDouble(), 0.0);
+    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 5000);
+}
+
+// A click hides only a splash that asks for it, and then with its fade out.
+TEST(SplashWindow, ClickHidesOnlyWithTheFlag) {
+    for (const unsigned style : {0u, unsigned(SPLASH_HIDE_ON_CLICK)}) {
+        auto* splash = new CSplashWindow;
+        QPointer<CSplashWindow> alive(splash);
+        ASSERT_TRUE(splash->Create(nullptr, QString(), 0, style | SPLASH_FADE_OUT));
+        ASSERT_TRUE(splash->SetBitmap(Picture(40, 20, false), 255, 0, 255));
+        splash->Show();
+        QTest::mouseClick(splash, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        if (style & SPLASH_HIDE_ON_CLICK) {
+            ASSERT_FALSE(alive.isNull());
+            ASSERT_NE(splash->CurrentFade(), nullptr);
+            EXPECT_EQ(splash->CurrentFade()->duration(), 200);
+            QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 5000);
+        } else {
+            QTest::qWait(300);
+            ASSERT_FALSE(alive.isNull());
+            EXPECT_TRUE(splash->isVisible());
+            EXPECT_EQ(splash->CurrentFade(), nullptr);
+            splash->Hide();
+            QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 5000);
+        }
+    }
 }
 
 TEST(SplashWindow, KeyComponentOfMinusOneKeepsTheRectangleAndAKeyHidesIt) {
