@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 
 #include "app/art_pixmaps.h"
@@ -113,8 +114,19 @@ bool CRavelApp::InitInstance(const QStringList& files, const QStringList& missin
         // Started with files: they take the file dialog's place.
         QTimer::singleShot(0, this, [this, files] { OpenFilesInWindow(files); });
     } else if (!EnvironmentSet("PELMARK_NO_START_DIALOG")) {
+        // Once the window is on the screen where the desktop put it, so the
+        // dialog can open over its middle (a second at most is waited for).
         CMainFrame* frame = m_pMainFrame.get();
-        QTimer::singleShot(0, frame, [frame] { frame->OnFileSelectFiles(); });
+        auto* wait = new QTimer(frame);
+        wait->setInterval(50);
+        connect(wait, &QTimer::timeout, frame, [frame, wait, tries = 0]() mutable {
+            const bool exposed = frame->windowHandle() && frame->windowHandle()->isExposed();
+            if (!exposed && ++tries < 20) return;
+            wait->deleteLater();
+            wait->stop();
+            frame->OnFileSelectFiles();
+        });
+        wait->start();
     }
     return true;
 }

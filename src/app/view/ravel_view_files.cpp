@@ -93,6 +93,11 @@ void CRavelView::OnSelectFiles() {
         // Not the program's working folder (often its build folder): the
         // folder last chosen from, or the user's home.
         dialog.setDirectory(ReadSelectFilesFolder());
+        // Over the middle of the window, not wherever the window was before
+        // the desktop placed it (the first dialog opens as the window appears).
+        dialog.resize(dialog.sizeHint());
+        const QRect owner = window()->frameGeometry();
+        dialog.move(owner.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
         if (dialog.exec() == QDialog::Accepted) chosen = dialog.selectedFiles();
     }
     if (!chosen) return;  // cancelled: nothing changes

@@ -319,6 +319,31 @@ QString WindowFilesTest::DialogFolder() {
     return folder;
 }
 
+TEST_F(WindowFilesTest, FileDialogOpensOverTheMiddleOfTheWindow) {
+    CreateWindow();
+    m_frame->move(300, 120);
+    QApplication::processEvents();
+    QPoint centre;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, m_view, [&centre, &poll] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible()) {
+                poll.stop();
+                centre = dialog->frameGeometry().center();
+                dialog->reject();
+            }
+        }
+    });
+    poll.start();
+    CRavelView::SetFileDialogAnswer({});
+    m_view->OnSelectFiles();
+    InstallFileDialogAnswer();
+    const QPoint expected = m_frame->frameGeometry().center();
+    EXPECT_LE((centre - expected).manhattanLength(), 4)
+        << centre.x() << "," << centre.y() << " against " << expected.x() << "," << expected.y();
+}
+
 TEST_F(WindowFilesTest, FileDialogOpensAtHomeThenInTheLastFolder) {
     CreateWindow();
     EXPECT_EQ(DialogFolder(), QDir::homePath());
