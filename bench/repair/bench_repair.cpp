@@ -19,6 +19,7 @@
 #include "recovery/entry_extraction.h"
 #include "recovery/entry_scanner.h"
 #include "recovery/job_control.h"
+#include "recovery/work_area.h"
 #include "sample_presentation.h"
 
 namespace {
@@ -47,7 +48,7 @@ double TimeRepair(const QString& package, JobParams* params) {
     params->mainWnd->SetProcessRunning(1);
     params->view->ClearEntries();
     if (ScanPackage(package, params) == 0) qFatal("the package cannot be opened");
-    const QString workingFolder = WorkingFolderOf(package, 0);
+    const QString workingFolder = WorkArea::OfRow(package, 0).Folder();
     platform::CreateFolder(workingFolder);
     ExtractEntries(workingFolder, package, params);
     const double ms = timer.nsecsElapsed() / 1e6;

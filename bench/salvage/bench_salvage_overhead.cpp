@@ -27,6 +27,7 @@
 #include "recovery/member_records.h"
 #include "recovery/package_kind.h"
 #include "recovery/salvage/salvage_runner.h"
+#include "recovery/work_area.h"
 
 namespace {
 
@@ -74,25 +75,24 @@ int main(int argc, char** argv) {
             const Mode mode = Mode((place + i) % 3);
             RemoveFolderTree(GetWorkingRoot());
             platform::CreateFolder(GetWorkingRoot());
-            const QString folder = WorkingFolderOf(package, 0);
+            const QString folder = WorkArea::OfRow(package, 0).Folder();
             platform::CreateFolder(folder);
             view.ClearEntries();
             MemberRecords records;
             JobParams params{&control, &view};
-            params.memberRecords = mode == Mode::Records ? &records : nullptr;
+            MemberRecords* recorded = mode == Mode::Records ? &records : nullptr;
             QElapsedTimer t;
             const double cpuStart = CpuMs();
             t.start();
-            ScanPackage(package, &params);
+            ScanPackage(package, &params, nullptr, recorded);
             const double scanned = t.nsecsElapsed() / 1e6;
-            ExtractEntries(folder, package, &params);
+            ExtractEntries(folder, package, &params, nullptr, recorded);
             // The repair looks at the kind of package either way.
             const bool presentation = DetectPackageKind(folder).presentation;
-            if (params.memberRecords) records.presentation = presentation;
+            if (recorded) records.presentation = presentation;
             const double extracted = t.nsecsElapsed() / 1e6;
             if (mode != Mode::Off) {
-                const SalvageResult result =
-                    SalvagePackage(package, folder, running, params.memberRecords);
+                const SalvageResult result = SalvagePackage(package, folder, running, recorded);
                 slides = result.slides == SalvageResult::Slides::Whole ? result.slidesKept : -1;
             }
             const double total = t.nsecsElapsed() / 1e6;

@@ -67,10 +67,6 @@ void HeldJobView::SetFileRowData(int row, int data) {
     Hold([row, data](TerminalJobView* out) { out->SetFileRowData(row, data); });
 }
 
-void HeldJobView::SetFileSlides(int row, const SalvageResult& salvage) {
-    Hold([row, salvage](TerminalJobView* out) { out->SetFileSlides(row, salvage); });
-}
-
 int HeldJobView::ShowMessage(const Markup& text, int style, bool ownedByView) {
     Hold([text, style, ownedByView](TerminalJobView* out) {
         out->ShowMessage(text, style, ownedByView);

@@ -24,7 +24,7 @@ struct HeldViewMailbox {
 // The view of one row repaired or saved on a worker thread while other rows
 // run on others: it keeps the row's entry table and its mark, and holds
 // everything that would reach the terminal (log lines, messages, file
-// errors, the slides kept, saved packages, in the order they were made)
+// errors, saved packages, in the order they were made)
 // until the printing thread passes it on with PassOn. The members' progress
 // is held as where it stands only. Questions are answered No, as the
 // terminal view answers them.
@@ -57,7 +57,6 @@ public:
     void SetFileRowData(int row, int data) override;
     QString DestinationText() override { return m_destination; }
     bool IsExtractMediaChecked() override { return m_extractMedia; }
-    void SetFileSlides(int row, const SalvageResult& salvage) override;
     int ShowMessage(const Markup& text, int style, bool ownedByView) override;
     void ShowFileError(const QString& path, int error) override;
     void PackageSaved(int row, const QString& packagePath) override;

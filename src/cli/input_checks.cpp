@@ -31,10 +31,12 @@ bool IsGitLfsPointer(const QByteArray& start) {
     return start.startsWith("version https://git-lfs.github.com/spec/");
 }
 
-void ExplainUnrepairedFiles(TerminalJobView* view) {
-    for (int row = 0; row < view->FileRowCount(); ++row) {
-        if (view->FileRowData(row) == 1) continue;
-        const QString path = view->FileRowText(row);
+void ExplainUnrepairedFiles(TerminalJobView* view, const std::vector<RowOutcome>& outcomes) {
+    for (const RowOutcome& outcome : outcomes) {
+        if (outcome.result != RowOutcome::Result::NothingFound &&
+            outcome.result != RowOutcome::Result::NotOpened)
+            continue;
+        const QString& path = outcome.packagePath;
         int error = 0;
         const platform::PathKind kind = platform::KindOf(path, &error);
         // Missing files and folders could not be opened: the scanner said so.

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <vector>
+
+#include "recovery/row_outcome.h"
 
 class TerminalJobView;
 
@@ -17,6 +20,6 @@ QStringList DistinctInputs(const QStringList& files, QTextStream& err);
 // text a repository keeps in place of a large file until it is fetched.
 bool IsGitLfsPointer(const QByteArray& start);
 
-// For every row the Repair run left unrepaired, says on stderr why, with the
-// path, unless the scanner has said so already (a file that cannot be opened).
-void ExplainUnrepairedFiles(TerminalJobView* view);
+// For every row in which the Repair run found nothing, says on stderr why,
+// with the path (a file that cannot be opened the scanner has named already).
+void ExplainUnrepairedFiles(TerminalJobView* view, const std::vector<RowOutcome>& outcomes);

@@ -11,14 +11,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <thread>
 
-#include "cli/batch_jobs.h"
 #include "cli/cli_options.h"
 #include "cli/input_checks.h"
 #include "cli/row_sequencer.h"
 #include "cli/terminal_job_view.h"
+#include "packaging/file_report.h"
 #include "packaging/save_job.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -27,14 +28,13 @@
 #include "platform/terminal.h"
 #include "recovery/job_control.h"
 #include "recovery/repair_job.h"
-#include "recovery/salvage/salvage_report.h"
 
 namespace {
 
 constexpr int kExitAllSaved = 0;
 constexpr int kExitSomeNotSaved = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitSlidesLost = 3;
+constexpr int kExitSomethingLost = 3;
 
 // What a second Ctrl+C must remove before the process goes: the private
 // working folder (unless the user asked to keep it) and, through the
@@ -130,47 +130,47 @@ int main(int argc, char* argv[]) {
     const int workers = WorkersFor(options->jobs > 0 ? options->jobs : QThread::idealThreadCount(),
                                    view.FileRowCount());
     if (!BeginRepairRun(&params)) return kExitUsage;
-    const std::vector<int> cutShort = RepairRows(&params, &view, workers);
+    // The window's run loop, with -j workers: the same rows start, the same
+    // stop rules hold and the log is the same bytes whatever their number.
+    const std::unique_ptr<RowRunner> runner = RunnerFor(&view, workers);
+    const std::vector<RowOutcome> repairs = RunRepair(&params, runner.get());
     const bool stoppedInRepair = platform::StopSignal() != 0;
+    if (!stoppedInRepair) ExplainUnrepairedFiles(&view, repairs);
 
-    // A stop ends the run here: a file whose scan it cut short holds only a
-    // part of its members and is not saved as if it were repaired.
-    for (const int row : cutShort) {
-        if (view.FileRowData(row) != 1) continue;
-        view.SetFileRowData(row, 0);
-        view.AppendLog(view.FileRowText(row) + " not saved: a stop cut its repair short....\r\n",
-                       kLogRed);
-    }
-    if (!stoppedInRepair) ExplainUnrepairedFiles(&view);
-
-    bool everyFileRepaired = true;
-    for (int row = 0; row < view.FileRowCount(); ++row)
-        everyFileRepaired = everyFileRepaired && view.FileRowData(row) == 1;
-
-    view.ForgetRedLines();
+    SaveRunOutcome saves;
     bool destinationUsable = true;
-    if (BeginSaveRun(&params))
-        destinationUsable = SaveRows(&params, &view, workers, !options->keepWork) != 0;
-    const bool everyFileSaved = !view.SawRedLine();
+    if (BeginSaveRun(&params)) {
+        SaveRunOptions saveOptions;
+        // With several files at once, the files' packages share the cores already.
+        if (workers > 1) saveOptions.helperThreads = 0;
+        saveOptions.dropWorkingFolders = !options->keepWork;
+        saves = RunSave(&params, runner.get(), saveOptions);
+        destinationUsable = saves.destinationAccepted;
+    }
 
     // Where the results went, after the log: only what this run wrote.
     for (const BasicJobView::SavedPackage& saved : view.SavedPackages())
         out << "Repaired presentation: " << saved.path << '\n';
     if (options->keepWork) out << "Working folder kept: " << GetWorkingRoot() << '\n';
-    // One line per file: what came back of its slides.
-    bool slidesLost = false;
-    for (int row = 0; row < view.FileRowCount(); ++row) {
-        const SalvageResult slides = view.FileSlides(row);
-        const bool repaired = view.FileRowData(row) == 1;
-        out << view.FileRowText(row) << ": " << (repaired ? SlidesSummary(slides) : "not repaired")
-            << '\n';
-        slidesLost = slidesLost || slides.slides == SalvageResult::Slides::Lost ||
-                     slides.slides == SalvageResult::Slides::Salvaged;
+    // One line per file: what came of it, and what it lost on the way.
+    for (size_t row = 0; row < repairs.size(); ++row) {
+        const SaveOutcome* save = row < saves.rows.size() ? &saves.rows[row] : nullptr;
+        out << repairs[row].packagePath << ": " << FileSummary(repairs[row], save) << '\n';
     }
     out.flush();
 
-    int status = slidesLost ? kExitSlidesLost : kExitAllSaved;
-    if (!everyFileRepaired || !everyFileSaved) status = kExitSomeNotSaved;
+    int status = kExitSomeNotSaved;
+    switch (ResultOfRun(repairs, saves.rows)) {
+        case RunResult::AllWhole:
+            status = kExitAllSaved;
+            break;
+        case RunResult::AllSavedLoss:
+            status = kExitSomethingLost;
+            break;
+        case RunResult::SomeNotSaved:
+            status = kExitSomeNotSaved;
+            break;
+    }
     if (!destinationUsable) status = kExitUsage;
     if (const int signal = platform::StopSignal()) status = 128 + signal;
 

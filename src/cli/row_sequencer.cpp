@@ -1,5 +1,6 @@
 #include "cli/row_sequencer.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -29,7 +30,13 @@ int WorkersFor(int jobs, int rows) {
 RowSequencer::RowSequencer(TerminalJobView* out, int workers)
     : m_out(out), m_workers(std::max(1, workers)) {}
 
-int RowSequencer::Run(const Row& row) {
+std::unique_ptr<RowRunner> RunnerFor(TerminalJobView* out, int workers) {
+    if (workers <= 1) return std::make_unique<OneWorkerRunner>();
+    return std::make_unique<RowSequencer>(out, workers);
+}
+
+int RowSequencer::Run(JobView* view, const Row& row) {
+    (void)view;  // the rows' lines go to m_out, which is the same view
     const int count = m_out->FileRowCount();
     const QStringList packages = [this, count] {
         QStringList list;
@@ -117,7 +124,6 @@ int RowSequencer::Run(const Row& row) {
         lock.unlock();
         held.PassOn(m_out);
         if (finished) {
-            if (row.printed) row.printed(head);
             m_out->SetProgressPos(ProgressBar::Total, head + 1);
         }
         lock.lock();

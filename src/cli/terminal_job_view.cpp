@@ -18,7 +18,6 @@ void TerminalJobView::AppendLog(const QString& text, LogColor color) {
     ClearProgress();
     QString line = text;
     line.replace("\r\n", "\n");
-    if (color == kLogRed) m_sawRedLine = true;
     if (m_quiet && color != kLogRed) return;
     if (m_colour) {
         // Bold like the window's log, in the line's colour.
@@ -80,12 +79,7 @@ void TerminalJobView::ClearProgress() {
 
 int TerminalJobView::ShowMessage(const Markup& text, int style, bool ownedByView) {
     ClearProgress();
-    // The Save job's closing message; it would point at the destination as
-    // if something had been saved there.
-    if (ownedByView && SavedPackages().empty())
-        m_err << "Pelmark: Nothing was saved in " << DestinationText() << '.';
-    else
-        m_err << "Pelmark: " << MarkupToPlainText(text);
+    m_err << "Pelmark: " << MarkupToPlainText(text);
     if (style == kMsgQuestion) m_err << " [answered No]";
     m_err << '\n';
     m_err.flush();

@@ -21,12 +21,6 @@ public:
     TerminalJobView(const QStringList& packages, const QString& destination, bool extractMedia,
                     const Looks& looks);
 
-    bool SawRedLine() const { return m_sawRedLine; }
-    // What the repair kept of each row's slides (not checked with --no-complete).
-    SalvageResult FileSlides(int row) const { return m_slides.value(row); }
-    void SetFileSlides(int row, const SalvageResult& salvage) override { m_slides[row] = salvage; }
-    void ForgetRedLines() { m_sawRedLine = false; }
-
     void AppendLog(const QString& text, LogColor color) override;
     void SetLogText(const QString& text) override;
     void ShowProgressGroup(int showCommand) override;
@@ -46,13 +40,11 @@ private:
     bool m_colour;
     bool m_progress;
     bool m_quiet;
-    bool m_sawRedLine = false;
     bool m_progressShown = false;
     bool m_fileBarShown = false;
     int m_progressWidth = 0;
     uint16_t m_fileUpper = 0, m_totalUpper = 0;
     int m_filePos = 0, m_totalPos = 0;
-    QHash<int, SalvageResult> m_slides;
     QTextStream m_out;
     QTextStream m_err;
 };

@@ -2,29 +2,27 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "recovery/package_completion.h"
 
 namespace {
 const QString kMimetype = "mimetype";
 }
 
-bool RepairedFolderPacker::PackRepairedFolder(const QString& folder, const QString& packagePath,
+bool RepairedFolderPacker::PackRepairedFolder(const WorkArea& area, const QString& packagePath,
                                               bool mimetypeFirst) {
-    m_folder = folder;
-    while (m_folder.size() > 1 && m_folder.endsWith('/')) m_folder.chop(1);
+    m_area = area;
     m_mimetypeFirst = mimetypeFirst;
-    return PackFolder(folder, packagePath);
+    return PackFolder(area.Folder(), packagePath);
 }
 
 void RepairedFolderPacker::AddLeadingMembers(PackageWriter* writer) {
-    const QString path = m_folder + '/' + kMimetype;
+    const QString path = m_area.Folder() + '/' + kMimetype;
     if (!m_mimetypeFirst || platform::IsSymLink(path) || !platform::FileExists(path)) return;
     AddPlainStoredMember(writer, kMimetype, path);
     m_leadingMember = kMimetype;
 }
 
 void RepairedFolderPacker::AddExtraMembers(PackageWriter* writer) {
-    const QString placeholders = PlaceholderFolderOf(m_folder);
+    const QString placeholders = m_area.Placeholders();
     if (!platform::FolderExists(placeholders) || platform::IsSymLink(placeholders)) return;
     m_rootLength = static_cast<int>(placeholders.size());
     AddFolderTree(placeholders, writer);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "packaging/folder_packer.h"
+#include "recovery/work_area.h"
 
 // Packs a repaired working folder together with the stand-ins for its lost
 // pictures, which the completion step keeps beside the folder; they follow
@@ -10,7 +11,7 @@ public:
     // With `mimetypeFirst`, a recovered `mimetype` leads the package, stored
     // and without an extra field, as package readers (and `file`) look for it;
     // otherwise it goes where the folder listing puts it, like any member.
-    bool PackRepairedFolder(const QString& folder, const QString& packagePath,
+    bool PackRepairedFolder(const WorkArea& area, const QString& packagePath,
                             bool mimetypeFirst = false);
 
 protected:
@@ -18,6 +19,6 @@ protected:
     void AddExtraMembers(PackageWriter* writer) override;
 
 private:
-    QString m_folder;
+    WorkArea m_area;
     bool m_mimetypeFirst = false;
 };

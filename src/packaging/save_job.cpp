@@ -3,6 +3,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "packaging/media_copy.h"
@@ -13,6 +14,7 @@
 #include "platform/output_files.h"
 #include "recovery/job_view.h"
 #include "recovery/package_kind.h"
+#include "recovery/work_area.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ bool IsInput(const SaveRun& run, const QString& path) {
 
 // Copies the row's pictures into its media folder and logs the outcome.
 void SaveMedia(JobView* view, const QString& path, const QString& workingFolder,
-               const QString& mediaFolder, const SaveRun& run) {
+               const QString& mediaFolder, const SaveRun& run, SaveOutcome* outcome) {
     const int made = platform::CreateOutputFolder(mediaFolder);  // an existing one is fine
     QString refusal;
     if (made != 0 && made != EEXIST)
@@ -46,6 +48,7 @@ void SaveMedia(JobView* view, const QString& path, const QString& workingFolder,
     else if (!platform::FolderExists(mediaFolder))
         refusal = mediaFolder + " is there already and is not a folder";
     if (!refusal.isEmpty()) {
+        outcome->media = SaveOutcome::Media::Failed;
         view->AppendLog(path + " media content not copied: " + refusal + "....\r\n", kLogRed);
         return;
     }
@@ -53,6 +56,12 @@ void SaveMedia(JobView* view, const QString& path, const QString& workingFolder,
     MediaCopyResult copy;
     CopyMediaFiles(workingFolder, mediaFolder, &copy, &run.inputs);
     const bool removed = platform::RemoveFolder(mediaFolder);
+    outcome->picturesCopied = copy.copied;
+    outcome->picturesNotCopied = copy.failed;
+    outcome->media = copy.failed > 0 ? (copy.copied > 0 ? SaveOutcome::Media::Partly
+                                                        : SaveOutcome::Media::Failed)
+                     : removed       ? SaveOutcome::Media::NoPictures
+                                     : SaveOutcome::Media::Copied;
     if (copy.failed > 0 && copy.copied == 0)
         view->AppendLog(path + " media content not copied: no picture could be copied (" +
                             copy.lastError + ")....\r\n",
@@ -70,10 +79,13 @@ void SaveMedia(JobView* view, const QString& path, const QString& workingFolder,
 // Saves one repaired row under the names reserved for it; the lines between
 // "starts" and the separator.
 void SaveRow(JobView* view, const QString& path, int row, const SaveTarget& target,
-             const SaveRun& run) {
+             const SaveRun& run, SaveOutcome* outcome) {
     view->AppendLog(path + " saving of file starts....\r\n", kLogBlack);
-    const QString workingFolder = WorkingFolderOf(path, row);
+    const WorkArea area = WorkArea::OfRow(path, row);
+    const QString& workingFolder = area.Folder();
     const QString& packagePath = target.packagePath;
+    outcome->packagePath = packagePath;
+    outcome->result = SaveOutcome::Result::Failed;
     const QString& mediaFolder = target.mediaFolder;
     if (target.number > 1)
         view->AppendLog(path + " is saved as " + target.packageName +
@@ -83,10 +95,9 @@ void SaveRow(JobView* view, const QString& path, int row, const SaveTarget& targ
     // Packing over a file given to repair would destroy it (its name is
     // compared by the file itself, so no spelling or link gets round it).
     if (IsInput(run, packagePath)) {
-        view->AppendLog(path + " saving of file failed: " + packagePath +
-                            " is one of the files given to repair, and it is never written "
-                            "over\r\n",
-                        kLogRed);
+        outcome->failure =
+            packagePath + " is one of the files given to repair, and it is never written over";
+        view->AppendLog(path + " saving of file failed: " + outcome->failure + "\r\n", kLogRed);
         return;
     }
 
@@ -99,20 +110,26 @@ void SaveRow(JobView* view, const QString& path, int row, const SaveTarget& targ
             "its repaired files are no longer in " + workingFolder + "; please repair it again";
     } else {
         if (run.helperThreads >= 0) packer.SetHelperThreads(run.helperThreads);
-        if (!packer.PackRepairedFolder(workingFolder, packagePath, run.completePackages))
+        if (!packer.PackRepairedFolder(area, packagePath, run.completePackages))
             failure = packer.LastError();
     }
-    for (const FolderPacker::LeftOutMember& member : packer.LeftOut())
+    for (const FolderPacker::LeftOutMember& member : packer.LeftOut()) {
+        outcome->leftOut << member.name + ": " + member.reason;
         view->AppendLog(path + " member " + member.name +
                             " is left out of the package: " + member.reason + "....\r\n",
                         kLogRed);
+    }
 
-    if (view->IsExtractMediaChecked()) SaveMedia(view, path, workingFolder, mediaFolder, run);
+    if (view->IsExtractMediaChecked())
+        SaveMedia(view, path, workingFolder, mediaFolder, run, outcome);
 
     if (failure.isEmpty()) {
+        outcome->result = SaveOutcome::Result::Saved;
+        if (run.completePackages) outcome->picturesStoodIn = area.StandIns();
         view->AppendLog(path + " saving of file done....\r\n", kLogGreen);
         view->PackageSaved(row, packagePath);
     } else {
+        outcome->failure = failure;
         view->AppendLog(path + " saving of file failed: " + failure + "\r\n", kLogRed);
     }
 }
@@ -131,7 +148,7 @@ bool BeginSaveRun(JobParams* params) {
 SaveTarget ReserveSaveTarget(SaveRun* run, const QString& path, int row) {
     const QString fileName = FileNameOf(path);
     // A package of another kind keeps its own extension.
-    const PackageKind kind = DetectPackageKind(WorkingFolderOf(path, row));
+    const PackageKind kind = DetectPackageKind(WorkArea::OfRow(path, row).Folder());
     const QString packageName = "TORVEX_" + PackageFileName(fileName, kind);
     // The media folder keeps the whole file name before its number: "x.odp (2)_MediaContent".
     const auto mediaName = [&fileName](int n) {
@@ -187,13 +204,16 @@ bool OpenSaveRun(JobParams* params, SaveRun* run) {
     return true;
 }
 
-void SaveRunRow(JobView* view, int row, const SaveTarget* target, const SaveRun& run) {
+SaveOutcome SaveRunRow(JobView* view, int row, const SaveTarget* target, const SaveRun& run) {
     const QString path = view->FileRowText(row);
+    SaveOutcome outcome;
+    outcome.row = row;
     if (target)
-        SaveRow(view, path, row, *target, run);
+        SaveRow(view, path, row, *target, run, &outcome);
     else
         view->AppendLog(path + " cannot be saved,as it is not Repaired.\r\n", kLogRed);
     view->AppendLog(kFileSeparator, kLogBlack);
+    return outcome;
 }
 
 void LogRowsNotSaving(JobView* view, int firstRow) {
@@ -208,7 +228,7 @@ void LogRowsNotSaving(JobView* view, int firstRow) {
     }
 }
 
-void CloseSaveRun(JobParams* params, const SaveRun& run) {
+void CloseSaveRun(JobParams* params, const SaveRun& run, const std::vector<SaveOutcome>& outcomes) {
     JobControl* frame = params->mainWnd;
     JobView* view = params->view;
     view->SetProgressPos(ProgressBar::Total, view->FileRowCount());
@@ -226,36 +246,78 @@ void CloseSaveRun(JobParams* params, const SaveRun& run) {
     view->ShowTotalProgressOnly(kShowHide);
     view->RelayoutView();
 
+    view->ShowMessage(SaveClosingMessage(run.destination, outcomes), kMsgInfo, true);
+}
+
+Markup SaveClosingMessage(const QString& destination, const std::vector<SaveOutcome>& outcomes) {
     // The destination is both the link and its text; a folder name may hold any character.
-    view->ShowMessage(Markup("File(s) saving process has been completed.Saved file(s) location "
-                             "is:<br><a href='%1'>%1</a>")
-                          .Arg(run.destination),
-                      kMsgInfo, true);
+    // The destination is both the link and its text; a folder name may hold any character.
+    const Markup link = Markup("<a href='%1'>%1</a>").Arg(destination);
+    int saved = 0, toSave = 0;
+    for (const SaveOutcome& outcome : outcomes) {
+        if (outcome.result == SaveOutcome::Result::NotRepaired) continue;
+        ++toSave;
+        if (outcome.Saved()) ++saved;
+    }
+    if (saved == toSave && (toSave > 0 || outcomes.empty()))
+        return "File(s) saving process has been completed.Saved file(s) location is:<br>" + link;
+    if (toSave == 0)
+        return "No file was saved in:<br>" + link + "<br>None of the listed file(s) is repaired.";
+    // Some repaired file was not written: the log says why, file by file.
+    if (saved == 0) return "No file was saved in:<br>" + link + "<br>See the log for the reason.";
+    return Markup("%1 of %2 repaired file(s) saved. The others could not be saved; see the log "
+                  "for the reason.<br>Saved file(s) location is:<br>")
+               .Arg(QString::number(saved))
+               .Arg(QString::number(toSave)) +
+           link;
+}
+
+SaveRunOutcome RunSave(JobParams* params, RowRunner* runner, const SaveRunOptions& options) {
+    JobView* view = params->view;
+    SaveRunOutcome result;
+    SaveRun run;
+    if (!OpenSaveRun(params, &run)) return result;
+    result.destinationAccepted = true;
+    if (options.helperThreads >= 0) run.helperThreads = options.helperThreads;
+
+    const int count = view->FileRowCount();
+    std::vector<int> repaired(size_t(std::max(count, 0)));
+    QStringList paths;
+    result.rows.resize(size_t(std::max(count, 0)));
+    for (int r = 0; r < count; ++r) {
+        repaired[size_t(r)] = view->FileRowData(r);
+        paths << view->FileRowText(r);
+        result.rows[size_t(r)].row = r;
+    }
+    // Reserved in row order, before the row starts.
+    std::vector<std::optional<SaveTarget>> targets(size_t(std::max(count, 0)));
+
+    JobControl* frame = params->mainWnd;
+    RowRunner::Row job;
+    // A stop is noticed at the next repaired row.
+    job.take = [&](int r) {
+        if (repaired[size_t(r)] != 1) return true;
+        if (!frame->IsProcessRunning()) return false;
+        targets[size_t(r)] = ReserveSaveTarget(&run, paths[r], r);
+        return true;
+    };
+    job.work = [&](int r, JobView* rowView) {
+        const std::optional<SaveTarget>& target = targets[size_t(r)];
+        result.rows[size_t(r)] = SaveRunRow(rowView, r, target ? &*target : nullptr, run);
+        if (options.dropWorkingFolders) WorkArea::OfRow(paths[r], r).Remove();
+    };
+    const int firstUnstarted = runner->Run(view, job);
+    if (firstUnstarted < count) {
+        LogRowsNotSaving(view, firstUnstarted);
+        for (int r = firstUnstarted; r < count; ++r)
+            if (repaired[size_t(r)] == 1)
+                result.rows[size_t(r)].result = SaveOutcome::Result::Stopped;
+    }
+    CloseSaveRun(params, run, result.rows);
+    return result;
 }
 
 int SaveWorker(JobParams* params) {
-    JobControl* frame = params->mainWnd;
-    JobView* view = params->view;
-    SaveRun run;
-    if (!OpenSaveRun(params, &run)) return 0;
-
-    const int rowCount = view->FileRowCount();
-    for (int row = 0; row < rowCount; ++row) {
-        const QString path = view->FileRowText(row);
-        const int repaired = view->FileRowData(row);
-        if (repaired == 1 && !frame->IsProcessRunning()) {
-            // Stopped: every row from here on is reported unsaved and loses its mark.
-            LogRowsNotSaving(view, row);
-            break;
-        }
-        if (repaired == 1) {
-            const SaveTarget target = ReserveSaveTarget(&run, path, row);
-            SaveRunRow(view, row, &target, run);
-        } else {
-            SaveRunRow(view, row, nullptr, run);
-        }
-        view->SetProgressPos(ProgressBar::Total, row + 1);
-    }
-    CloseSaveRun(params, run);
-    return 1;
+    OneWorkerRunner runner;
+    return RunSave(params, &runner).destinationAccepted ? 1 : 0;
 }

@@ -4,8 +4,11 @@
 #include <QString>
 #include <vector>
 
+#include "markup/markup.h"
+#include "packaging/save_outcome.h"
 #include "platform/files.h"
 #include "recovery/job_control.h"
+#include "recovery/row_runner.h"
 
 // The Save command, first step: refuses with a message while a job runs.
 // True when the Save worker may be started.
@@ -15,8 +18,33 @@ bool BeginSaveRun(JobParams* params);
 // "TORVEX_" + the file's name in the destination folder, copies its pictures
 // into a media folder when Extract Media is ticked, and logs each row.
 // Returns 1 after a run, 0 when the destination was refused (nothing changed).
-// It may run on a worker thread (StartJobThread) or be called directly.
+// It may run on a worker thread (StartJobThread) or be called directly. It
+// runs the rows with one worker (RunSave with a OneWorkerRunner).
 int SaveWorker(JobParams* params);
+
+struct SaveRunOptions {
+    // Helper threads for each package's packer; below 0, the packer's own default.
+    int helperThreads = -1;
+    // Remove each row's working area once the row is saved (the terminal
+    // program does, so that the removals run on all the workers too).
+    bool dropWorkingFolders = false;
+};
+
+// What a Save run did: whether the destination was taken and, if it was,
+// what became of every row, in row order.
+struct SaveRunOutcome {
+    bool destinationAccepted = false;
+    std::vector<SaveOutcome> rows;
+};
+
+// The Save run on `runner`: opens the run, saves the rows the runner starts,
+// reports the rest as stopped, closes the run with its closing message.
+SaveRunOutcome RunSave(JobParams* params, RowRunner* runner,
+                       const SaveRunOptions& options = SaveRunOptions());
+
+// The closing message of a Save run into `destination`: the link to it, and,
+// when a repaired file could not be saved, how many were.
+Markup SaveClosingMessage(const QString& destination, const std::vector<SaveOutcome>& outcomes);
 
 // What one Save run has handed out so far: the files given to repair, which
 // are never written over, and the names already taken in the destination, so
@@ -40,9 +68,7 @@ struct SaveTarget {
     QString mediaFolder;
 };
 
-// The steps SaveWorker takes, for a caller that saves several rows at once,
-// each row with a view of its own; the log is the same when the rows' lines
-// are put in row order between the opening and the closing step.
+// The steps of a run, for callers and tests that take them one by one.
 //
 // The opening step: checks the destination (false, after telling the user,
 // when it is no folder), puts the view into its saving state, sets the
@@ -54,8 +80,8 @@ SaveTarget ReserveSaveTarget(SaveRun* run, const QString& path, int row);
 // One row that the stop did not reach: saves it under `target` or, without
 // one (the row is not repaired), says it cannot be saved; then the separator.
 // Only reads `run`.
-void SaveRunRow(JobView* view, int row, const SaveTarget* target, const SaveRun& run);
+SaveOutcome SaveRunRow(JobView* view, int row, const SaveTarget* target, const SaveRun& run);
 // A stop: row `firstRow` and every row after it are reported unsaved and unmarked.
 void LogRowsNotSaving(JobView* view, int firstRow);
 // The closing lines, the idle state, the running flag back to 0, the closing message.
-void CloseSaveRun(JobParams* params, const SaveRun& run);
+void CloseSaveRun(JobParams* params, const SaveRun& run, const std::vector<SaveOutcome>& outcomes);

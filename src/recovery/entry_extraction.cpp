@@ -161,9 +161,12 @@ void ExtractEntry(const EntryInfo& entry, const QString& workingFolder, const QS
     ExtractMember(entry, outputPath, context);
 }
 
-int ExtractEntries(const QString& workingFolder, const QString& packagePath, JobParams* params) {
+int ExtractEntries(const QString& workingFolder, const QString& packagePath, JobParams* params,
+                   ExtractionNotes* notes, MemberRecords* records) {
     JobView* view = params->view;
-    params->extractionCutShort = false;
+    ExtractionNotes unused;
+    if (!notes) notes = &unused;
+    *notes = ExtractionNotes();
     const int count = view->EntryCount();
     if (count == 0) return 0;
 
@@ -178,7 +181,6 @@ int ExtractEntries(const QString& workingFolder, const QString& packagePath, Job
     const bool opened = package.Open(packagePath) == 0;
     const std::atomic<int>& running = params->mainWnd->RunningFlag();
     WriteGuard guard(folder, &running, params->diskSpace);
-    MemberRecords* records = params->memberRecords;
     if (records) {
         records->written.clear();
         records->written.reserve(count);
@@ -196,7 +198,7 @@ int ExtractEntries(const QString& workingFolder, const QString& packagePath, Job
     replaced.Finish();
     for (int i = 0; i < count; ++i) {
         if (running.load(std::memory_order_relaxed) == 0) {
-            params->extractionCutShort = true;
+            notes->cutShort = true;
             break;
         }
         const EntryInfo entry = view->Entry(i);
@@ -221,15 +223,17 @@ int ExtractEntries(const QString& workingFolder, const QString& packagePath, Job
              j = replaced.Earlier(j))
             outcome = ExtractMember(view->Entry(j), outputPath, context);
         if (outcome == MemberOutcome::Stopped) {
-            params->extractionCutShort = true;
+            notes->cutShort = true;
             break;
         }
-        if (outcome == MemberOutcome::NoRoom)
+        if (outcome == MemberOutcome::NoRoom) {
+            notes->leftOut << QString(entry.name).replace('\\', '/');
             view->AppendLog(packagePath + " " + QString(entry.name).replace('\\', '/') +
                                 " left out: writing it would leave less than " +
                                 MiB(guard.Reserve()) +
                                 " free on the disk of the working folder....\r\n",
                             kLogRed);
+        }
         view->SetProgressPos(ProgressBar::File, i);
     }
     EnsureContentDocument(folder);

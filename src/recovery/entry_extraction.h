@@ -2,20 +2,30 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include "recovery/entry_info.h"
 #include "recovery/job_control.h"
 
 class JobView;
+struct MemberRecords;
+
+// What the extraction of one package tells the repair beyond its result.
+struct ExtractionNotes {
+    bool cutShort = false;  // a stop ended it before every member was written
+    QStringList leftOut;    // members left out for want of room on the disk
+};
 
 // Writes every entry of params->view's entry table into `workingFolder`,
 // recreating each member's folders, then puts the built-in content document in
 // place when needed. Returns 0 when the table is empty (nothing is written),
 // 1 otherwise, whatever became of single members. A stop seen between or
 // inside members ends it (the member cut short leaves no file) and sets
-// params->extractionCutShort. A member that would bring the working folder's
-// disk below its reserve is left out with a red line.
-int ExtractEntries(const QString& workingFolder, const QString& packagePath, JobParams* params);
+// notes->cutShort. A member that would bring the working folder's disk below
+// its reserve is left out with a red line and named in notes->leftOut.
+// `records`, when given, receives the length and CRC-32 of every file written.
+int ExtractEntries(const QString& workingFolder, const QString& packagePath, JobParams* params,
+                   ExtractionNotes* notes = nullptr, MemberRecords* records = nullptr);
 
 // Creates the folder chain of the member `name` below `workingFolder` and
 // replaces `name` by the member's output path. A level that cannot be made is

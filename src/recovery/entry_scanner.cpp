@@ -187,10 +187,11 @@ bool WalkEntries(const platform::ReadOnlyFile& file, const std::function<bool()>
         blockSize);
 }
 
-int ScanPackage(const QString& packagePath, JobParams* params) {
+int ScanPackage(const QString& packagePath, JobParams* params, bool* cutShort,
+                MemberRecords* records) {
     JobView* view = params->view;
     platform::ReadOnlyFile file;
-    params->scanCutShort = false;
+    if (cutShort) *cutShort = false;
     if (const int error = file.Open(packagePath); error != 0) {
         view->ShowFileError(packagePath, error);
         return 0;
@@ -198,18 +199,18 @@ int ScanPackage(const QString& packagePath, JobParams* params) {
     view->AppendLog(packagePath + " file is open....\r\n", kLogBlack);
 
     const std::atomic<int>& running = params->mainWnd->RunningFlag();
-    MemberRecords* records = params->memberRecords;
     if (records) {
         records->headers.clear();
         records->headers.reserve(64);  // a presentation has a few dozen members
     }
-    params->scanCutShort = !WalkLocalHeaders(
+    const bool walkedToEnd = WalkLocalHeaders(
         file, [&running] { return running.load(std::memory_order_relaxed) != 0; },
         [view, records](const LocalHeaderRecord& record) {
             if (records) records->headers.push_back(record);
             if (record.kept) view->AppendEntry(record.entry);
         },
         kScanBlockSize, records ? &records->end : nullptr);
+    if (cutShort) *cutShort = !walkedToEnd;
 
     view->AppendLog(packagePath + " file is extracted....\r\n", kLogBlack);
     file.Close();

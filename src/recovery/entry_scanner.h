@@ -58,8 +58,13 @@ bool WalkEntries(const platform::ReadOnlyFile& file, const std::function<bool()>
                  const std::function<void(const EntryInfo&)>& onEntry,
                  size_t blockSize = kScanBlockSize);
 
+struct MemberRecords;
+
 // Scans one package into the entry table of params->view and logs the open,
 // extracted and closed lines. Returns 1 when the package could be opened
 // (whether or not anything was found, and even after a stop), 0 otherwise, in
 // which case the system's text has been shown through the message call.
-int ScanPackage(const QString& packagePath, JobParams* params);
+// `cutShort`, when given, says whether a stop ended the walk; `records`, when
+// given, receives every local header met and what was seen of the end.
+int ScanPackage(const QString& packagePath, JobParams* params, bool* cutShort = nullptr,
+                MemberRecords* records = nullptr);

@@ -46,10 +46,6 @@ QString FileNameOf(const QString& packagePath) {
     return packagePath.mid(cut + 1);
 }
 
-QString WorkingFolderOf(const QString& packagePath, int row) {
-    return GetWorkingRoot() + '/' + FileNameOf(packagePath) + QString::number(row);
-}
-
 std::optional<Markup> CheckWorkingRoot(const QString& path) {
     if (!platform::PathExists(path)) return std::nullopt;
     // The refusal is shown in the message box: the path shows as written.

@@ -8,7 +8,6 @@
 #include "recovery/write_guard.h"
 
 class JobView;
-struct MemberRecords;
 
 // The process-running flag: 1 while a Repair or Save job runs. A stop request
 // is only ever expressed by setting it back to 0.
@@ -26,27 +25,19 @@ private:
     std::atomic<int> m_bProcessRunning{0};
 };
 
-// Handed to a worker thread: the flag's owner and the view it drives.
+// Handed to a worker thread: the flag's owner, the view it drives and the
+// run's settings. Only inputs: what became of each row is returned by the
+// jobs as outcomes (RowOutcome, SaveOutcome).
 struct JobParams {
     JobControl* mainWnd = nullptr;
     JobView* view = nullptr;
-    // Rebuild a lost manifest and stand in for lost pictures after each repair.
-    // The window keeps it in the settings value "CompleteRepairedPackages".
+    // Salvage damaged members, check the package and stand in for what was
+    // lost after each repair. The window keeps it in the settings value
+    // "CompleteRepairedPackages".
     bool completePackages = true;
-    // When set (the Repair job sets it while the completion switch is on),
-    // the scan and the extraction of a package record its members here for
-    // the completion step.
-    MemberRecords* memberRecords = nullptr;
-    // Set by the extraction: a stop ended the last package's extraction early.
-    bool extractionCutShort = false;
     // How the extraction asks for the room left on the working folder's
     // disk; empty asks the file system itself (tests set their own).
     DiskSpaceQuery diskSpace = {};
-    // Set by the scanner: the last package's walk was ended by a stop.
-    bool scanCutShort = false;
-    // The row of the Repair run whose scan or extraction a stop cut short, or -1. The window
-    // still offers what was found; the terminal program does not save it.
-    int scanCutShortRow = -1;
 };
 
 using JobProc = int (*)(JobParams*);
@@ -65,10 +56,6 @@ extern const QString kSupportMail;
 // private folder of its own.
 QString GetWorkingRoot();
 void SetWorkingRootOverride(const QString& root);  // empty: back to the default
-
-// The working folder of file-list row `row` holding `packagePath`:
-// the working root, "/", the part after the last "/" or "\" and the row index.
-QString WorkingFolderOf(const QString& packagePath, int row);
 
 // The file name of a package path: the text after its last "/" or "\".
 QString FileNameOf(const QString& packagePath);

@@ -6,7 +6,6 @@
 
 #include "markup/markup.h"
 #include "recovery/entry_info.h"
-#include "recovery/salvage/salvage_result.h"
 
 // Colours of log lines (COLORREF layout: red in the lowest byte).
 using LogColor = uint32_t;
@@ -89,13 +88,6 @@ public:
     virtual bool IsExtractMediaChecked() = 0;
 
     virtual void ShowPreviewState(const QString& picturePath, int state) = 0;
-
-    // What the completion step kept of row `row`'s slides, for views that
-    // sum a run up; the window shows it in the log line alone.
-    virtual void SetFileSlides(int row, const SalvageResult& salvage) {
-        (void)row;
-        (void)salvage;
-    }
 
     // The message call: `text` is in the message box's mini-markup (plain text
     // goes in escaped, Markup::FromPlain), the caption is always "Pelmark". `ownedByView` is set

@@ -9,6 +9,7 @@
 #include "platform/folders.h"
 #include "recovery/job_control.h"
 #include "recovery/package_kind.h"
+#include "recovery/work_area.h"
 
 namespace {
 
@@ -209,23 +210,15 @@ void CreateLevels(const QString& root, const QString& name) {
 
 }  // namespace
 
-QString PlaceholderFolderOf(const QString& workingFolder) {
-    QString folder = workingFolder;
-    while (folder.endsWith('/')) folder.chop(1);
-    // Working folders end in a row number, so this name never meets another row's.
-    return folder + ".lost";
-}
-
 QByteArray PlaceholderPicture() {
     QFile resource(":/completion/placeholder.png");
     return resource.open(QIODevice::ReadOnly) ? resource.readAll() : QByteArray();
 }
 
-CompletionResult CompletePackage(const QString& workingFolder) {
+CompletionResult CompletePackage(const WorkArea& area) {
     CompletionResult result;
-    QString folder = workingFolder;
-    while (folder.endsWith('/')) folder.chop(1);
-    const QString placeholders = PlaceholderFolderOf(folder);
+    const QString& folder = area.Folder();
+    const QString placeholders = area.Placeholders();
     // Stand-ins left by an earlier run of the same row: start afresh.
     RemoveFolderTree(placeholders);
 

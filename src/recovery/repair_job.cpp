@@ -1,5 +1,7 @@
 #include "recovery/repair_job.h"
 
+#include <algorithm>
+
 #include "platform/folders.h"
 #include "recovery/entry_extraction.h"
 #include "recovery/entry_scanner.h"
@@ -18,58 +20,92 @@ void LogExtractionFailed(JobView* view, const QString& path, const char* gap) {
                     kLogBlack);
 }
 
+// The lines of a file that a stop cut short: what was found of it is not
+// a repaired package, so it is neither marked nor offered for saving, in
+// the window as in the terminal program.
+void LogCutShort(JobView* view, const QString& path, const RowOutcome& outcome) {
+    view->AppendLog(
+        path +
+            (outcome.scanCutShort ? " file is not scanned whole" : " file is not extracted whole") +
+            " as process has been stop by the user.... \r\n",
+        kLogBlack);
+    view->AppendLog(path + " not Repaired....\r\n", kLogRed);
+    view->AppendLog(kFileSeparator, kLogBlack);
+    view->SetFileRowData(outcome.row, 0);
+}
+
 // One row of the file list: scan, extract, report and mark it.
 // `rootUsable` is false when the working root turned out to be unsafe after
 // it was created; nothing is then written for any package.
-void RepairFile(int row, const QString& path, bool rootUsable, JobParams* params) {
+void RepairFile(const QString& path, bool rootUsable, JobParams* params, RowOutcome* outcome) {
     JobView* view = params->view;
-    if (ScanPackage(path, params) == 0) {
+    const int row = outcome->row;
+    // With the completion switch on, the scan and the extraction record
+    // the members for the completion step, which then reads nothing twice.
+    MemberRecords records;
+    MemberRecords* recorded = params->completePackages ? &records : nullptr;
+    if (ScanPackage(path, params, &outcome->scanCutShort, recorded) == 0) {
         // The package cannot be opened (the scanner has shown why). Its working
         // folder from an earlier run is gone, so the row is no longer repaired.
+        outcome->result = RowOutcome::Result::NotOpened;
         LogExtractionFailed(view, path, "");
         view->SetFileRowData(row, 0);
         return;
     }
-    if (params->scanCutShort) params->scanCutShortRow = row;
 
-    const QString workingFolder = WorkingFolderOf(path, row);
-    if (rootUsable) platform::CreateFolder(workingFolder);
-    if (!rootUsable || !platform::FolderExists(workingFolder) ||
-        ExtractEntries(workingFolder, path, params) == 0) {
+    if (outcome->scanCutShort) {
+        // What the walk found so far is no package: nothing of it is written.
+        outcome->result = RowOutcome::Result::CutShort;
+        LogCutShort(view, path, *outcome);
+        return;
+    }
+
+    const WorkArea area = WorkArea::OfRow(path, row);
+    if (rootUsable) platform::CreateFolder(area.Folder());
+    ExtractionNotes extraction;
+    if (!rootUsable || !platform::FolderExists(area.Folder()) ||
+        ExtractEntries(area.Folder(), path, params, &extraction, recorded) == 0) {
         // Nothing was recovered, or there is nowhere to put it: marking the row
         // repaired would let Save write an empty package and call it saved.
+        outcome->result = RowOutcome::Result::NothingFound;
         LogExtractionFailed(view, path, " ");
         view->SetFileRowData(row, 0);
         return;
     }
-    // A stop during the extraction leaves the package as incomplete as one
-    // during the scan.
-    if (params->extractionCutShort) params->scanCutShortRow = row;
+    outcome->extractionCutShort = extraction.cutShort;
+    outcome->leftOut = extraction.leftOut;
+    if (outcome->extractionCutShort) {
+        // A part of the members is no package either; it is not kept.
+        area.Remove();
+        outcome->result = RowOutcome::Result::CutShort;
+        LogCutShort(view, path, *outcome);
+        return;
+    }
+    outcome->workArea = area;
 
     // Say so when it is no presentation: it is saved under its own extension.
-    const PackageKind kind = DetectPackageKind(workingFolder);
-    if (params->memberRecords) params->memberRecords->presentation = kind.presentation;
-    if (!kind.presentation)
-        view->AppendLog(
-            path + " file is " + kind.description + ", repaired as the package it is....\r\n",
-            kLogBlack);
+    outcome->kind = DetectPackageKind(area.Folder());
+    if (recorded) records.presentation = outcome->kind.presentation;
+    if (!outcome->kind.presentation)
+        view->AppendLog(path + " file is " + outcome->kind.description +
+                            ", repaired as the package it is....\r\n",
+                        kLogBlack);
 
     // The members are out: salvage what the damage left of them, then make
     // the package one that office programs open.
     if (params->completePackages) {
         const std::atomic<int>& running = params->mainWnd->RunningFlag();
-        const SalvageResult salvage = SalvagePackage(
-            path, workingFolder,
-            [&running] { return running.load(std::memory_order_relaxed) != 0; },
-            params->memberRecords);
-        const CompletionResult completion = CompletePackage(workingFolder);
-        const QString done = CompletedLogLine(path, salvage, completion);
+        outcome->salvage = SalvagePackage(
+            path, area.Folder(),
+            [&running] { return running.load(std::memory_order_relaxed) != 0; }, recorded);
+        outcome->completion = CompletePackage(area);
+        const QString done = CompletedLogLine(path, outcome->salvage, outcome->completion);
         if (!done.isEmpty()) view->AppendLog(done, kLogBlack);
-        if (salvage.slides == SalvageResult::Slides::Lost)
+        if (outcome->salvage.slides == SalvageResult::Slides::Lost)
             view->AppendLog(SlidesLostLogLine(path), kLogRed);
-        view->SetFileSlides(row, salvage);
     }
 
+    outcome->result = RowOutcome::Result::Repaired;
     view->AppendLog(path + " preview of file is available....\r\n", kLogBlack);
     view->AppendLog(path + "  Repaired....\r\n", kLogGreen);
     view->AppendLog(kFileSeparator, kLogBlack);
@@ -78,13 +114,12 @@ void RepairFile(int row, const QString& path, bool rootUsable, JobParams* params
 
 }  // namespace
 
-void RepairRow(int row, const QString& path, bool rootUsable, JobParams* params) {
-    // With the completion switch on, the scan and the extraction record
-    // the members for the completion step, which then reads nothing twice.
-    MemberRecords records;
-    params->memberRecords = params->completePackages ? &records : nullptr;
-    RepairFile(row, path, rootUsable, params);
-    params->memberRecords = nullptr;
+RowOutcome RepairRow(int row, const QString& path, bool rootUsable, JobParams* params) {
+    RowOutcome outcome;
+    outcome.row = row;
+    outcome.packagePath = path;
+    RepairFile(path, rootUsable, params, &outcome);
+    return outcome;
 }
 
 void LogRowStopped(JobView* view, int row) {
@@ -118,7 +153,6 @@ bool BeginRepairRun(JobParams* params) {
     view->EnableSelectButton(false);
     view->SetSelectEnabled(false);
     params->mainWnd->SetProcessRunning(1);
-    params->scanCutShortRow = -1;
     view->ShowPreviewState(QString(), PB_REPAIRING);
     view->SetLogText(QString());
     view->SetProgressPos(ProgressBar::File, 0);
@@ -166,22 +200,38 @@ void CloseRepairRun(JobParams* params) {
     view->RelayoutView();
 }
 
-int RepairWorker(JobParams* params) {
+std::vector<RowOutcome> RunRepair(JobParams* params, RowRunner* runner) {
     JobView* view = params->view;
     const int count = view->FileRowCount();
     const bool rootUsable = OpenRepairRun(params);
-
+    std::vector<RowOutcome> outcomes(size_t(std::max(count, 0)));
     for (int row = 0; row < count; ++row) {
-        const QString path = view->FileRowText(row);
-        view->ClearEntries();
-        if (!params->mainWnd->IsProcessRunning()) {
-            // Stopped by the user: every file still waiting is reported as not repaired.
-            for (int rest = row; rest < count; ++rest) LogRowStopped(view, rest);
-            break;
-        }
-        RepairRow(row, path, rootUsable, params);
-        view->SetProgressPos(ProgressBar::Total, row + 1);
+        outcomes[size_t(row)].row = row;
+        outcomes[size_t(row)].packagePath = view->FileRowText(row);
     }
+
+    JobControl* control = params->mainWnd;
+    RowRunner::Row job;
+    // A stop starts no new file; a file already started sees it itself.
+    job.take = [control](int) { return control->IsProcessRunning() != 0; };
+    job.work = [params, rootUsable, &outcomes](int row, JobView* rowView) {
+        // Each row its own params: the rows may run at once.
+        JobParams own = *params;
+        own.view = rowView;
+        rowView->ClearEntries();
+        outcomes[size_t(row)] = RepairRow(row, rowView->FileRowText(row), rootUsable, &own);
+        // What a package held is not kept past its row.
+        rowView->ClearEntries();
+    };
+    const int firstUnstarted = runner->Run(view, job);
+    // Stopped by the user: every file still waiting is reported as not repaired.
+    for (int rest = firstUnstarted; rest < count; ++rest) LogRowStopped(view, rest);
     CloseRepairRun(params);
+    return outcomes;
+}
+
+int RepairWorker(JobParams* params) {
+    OneWorkerRunner runner;
+    RunRepair(params, &runner);
     return 1;
 }

@@ -178,7 +178,8 @@ TEST_F(CliBatch, AStopLeavesNothingHalfMade) {
         EXPECT_TRUE(Names("tmp").isEmpty())
             << (twice ? "twice: " : "once: ") << Names("tmp").join(' ').toStdString();
         if (!twice) {
-            EXPECT_TRUE(out.contains(big + " not saved: a stop cut its repair short....\n"))
+            EXPECT_TRUE(out.contains(big + " not Repaired....\n")) << out.toStdString();
+            EXPECT_TRUE(out.contains(big + ": not repaired: a stop cut its repair short\n"))
                 << out.toStdString();
             // The first file's lines still come first; the small ones were
             // done when the stop came, and are saved.

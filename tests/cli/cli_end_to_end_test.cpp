@@ -115,7 +115,10 @@ TEST_F(CliEndToEnd, ACutPackageGetsItsManifestBackAndAStandInForTheLostPicture) 
     const QString cut = CutInsideLastPicture(m_samples + "/quarterly-review-damaged.odp",
                                              m_dir.filePath("cut-talk.odp"));
     const CliRun run = RunCli({"-o", m_out, cut});
-    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    // Saved, with a picture lost: the status and the summary say so.
+    ASSERT_EQ(run.exitCode, 3) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.endsWith(cut + ": slides kept: 4; pictures: 1 stood in\n"))
+        << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(cut + " file is closed....\n" + cut +
                                  " file is completed: manifest rebuilt, 1 lost picture(s) replaced "
                                  "by a placeholder....\n" +

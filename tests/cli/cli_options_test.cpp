@@ -116,3 +116,13 @@ TEST(CliOptions, QuietAndColour) {
 }
 
 }  // namespace
+
+TEST(CliUsage, NamesEveryExitStatus) {
+    const QString usage = CliUsage();
+    for (const char* line : {"  0    every file was repaired and saved whole\n",
+                             "  3    every file was saved, but something of some was lost",
+                             "  1    a file was not repaired or not saved\n",
+                             "  2    a usage error or an unusable destination\n",
+                             "  130  after Ctrl+C, 143 after SIGTERM, 129 after SIGHUP\n"})
+        EXPECT_TRUE(usage.contains(QLatin1String(line))) << line;
+}

@@ -83,7 +83,7 @@ TEST_P(CliBadInput, IsNamedWithAReasonOnStderr) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("pelmark-cli: " + input + ": " + GetParam().reason))
         << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("Nothing was saved in " + Path("out")));
+    EXPECT_TRUE(run.err.contains("No file was saved in: " + Path("out"))) << run.err.toStdString();
     EXPECT_FALSE(run.err.contains("has been completed"));
     EXPECT_TRUE(Names("out").isEmpty());
 }
@@ -174,7 +174,8 @@ TEST_P(CliStop, EndsTheRunHonestlyAndLeavesNothingBehind) {
     EXPECT_TRUE(err.contains("stopping after the current file; press Ctrl+C again to abandon"))
         << err.toStdString();
     if (!GetParam().twice) {
-        EXPECT_TRUE(out.contains(input + " not saved: a stop cut its repair short"))
+        EXPECT_TRUE(out.contains(input + " not Repaired....\n")) << out.toStdString();
+        EXPECT_TRUE(out.endsWith(input + ": not repaired: a stop cut its repair short\n"))
             << out.toStdString();
     }
     EXPECT_TRUE(Names("out").isEmpty()) << Names("out").join(' ').toStdString();

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include "recovery/work_area.h"
+
 namespace {
 
 const char* kPresentation = "application/vnd.oasis.opendocument.presentation";
@@ -87,12 +89,12 @@ TEST_F(CompletionTest, ACutPackageGetsAManifestAndStandInsForItsLostPictures) {
     Write("Pictures/empty.jpg", "");
     Write("Thumbnails/thumbnail.png", "thumb");
 
-    const CompletionResult result = CompletePackage(m_folder);
+    const CompletionResult result = CompletePackage(WorkArea::OfFolder(m_folder));
     EXPECT_TRUE(result.manifestRebuilt);
     EXPECT_EQ(result.lostPictures, QStringList({"Pictures/lost.png", "Pictures/empty.jpg"}));
 
     // The stand-ins live beside the working folder, under the pictures' names.
-    const QString lost = PlaceholderFolderOf(m_folder);
+    const QString lost = WorkArea::OfFolder(m_folder).Placeholders();
     EXPECT_EQ(lost, m_folder + ".lost");
     const QByteArray placeholder = PlaceholderPicture();
     ASSERT_TRUE(placeholder.startsWith("\x89PNG\r\n\x1a\n"));
@@ -131,11 +133,11 @@ TEST_F(CompletionTest, AnIntactPackageIsLeftExactlyAsRecovered) {
     Write("content.xml", Content("1.2", Image("Pictures/a.png")).toUtf8());
     Write("Pictures/a.png", "png");
 
-    const CompletionResult result = CompletePackage(m_folder);
+    const CompletionResult result = CompletePackage(WorkArea::OfFolder(m_folder));
     EXPECT_FALSE(result.Changed());
     EXPECT_EQ(CompletionLogLine("/t/talk.odp", result), "");
     EXPECT_EQ(Read(m_folder + "/META-INF/manifest.xml"), manifest);
-    EXPECT_FALSE(QFile::exists(PlaceholderFolderOf(m_folder)));
+    EXPECT_FALSE(QFile::exists(WorkArea::OfFolder(m_folder).Placeholders()));
     QStringList files;
     for (const QString& f :
          QDir(m_folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
@@ -159,7 +161,7 @@ TEST_P(ManifestVersionTest, FollowsTheDocument) {
     if (!c.mimetype.isNull()) Write("mimetype", c.mimetype);
     Write("content.xml", Content(c.officeVersion, "").toUtf8());
     Write("META-INF/manifest.xml", "<manifest:manifest xmlns:manifest=\"urn:x\"><manifest:file-en");
-    ASSERT_TRUE(CompletePackage(m_folder).manifestRebuilt);
+    ASSERT_TRUE(CompletePackage(WorkArea::OfFolder(m_folder)).manifestRebuilt);
     const Manifest m = ReadManifest(m_folder + "/META-INF/manifest.xml");
     ASSERT_TRUE(m.wellFormed);
     EXPECT_EQ(m.version, c.wantVersion);
@@ -188,7 +190,7 @@ TEST_F(CompletionTest, ReferencesThatLeadOutsideThePackageAreIgnored) {
                                             Image("http://example.com/Pictures/x.png") +
                                             Image("/Pictures/abs.png"))
                              .toUtf8());
-    const CompletionResult result = CompletePackage(m_folder);
+    const CompletionResult result = CompletePackage(WorkArea::OfFolder(m_folder));
     EXPECT_TRUE(result.lostPictures.isEmpty());
     EXPECT_FALSE(QFile::exists(m_root.filePath("etc")));
     EXPECT_TRUE(result.manifestRebuilt);
@@ -198,7 +200,7 @@ TEST_F(CompletionTest, ACutContentDocumentStillNamesItsPictures) {
     QByteArray content = Content("1.2", Image("Pictures/one.png") + "<draw:frame>").toUtf8();
     content.chop(30);  // cut inside the next element, as a broken download leaves it
     Write("content.xml", content);
-    const CompletionResult result = CompletePackage(m_folder);
+    const CompletionResult result = CompletePackage(WorkArea::OfFolder(m_folder));
     EXPECT_EQ(result.lostPictures, QStringList({"Pictures/one.png"}));
 }
 
@@ -209,13 +211,14 @@ TEST_F(CompletionTest, AWholeManifestThatDoesNotNameAStandInIsRebuilt) {
         "manifest:media-type=\"image/png\"/></manifest:manifest>";
     Write("content.xml", Content("1.2", Image("Pictures/one.png")).toUtf8());
     Write("META-INF/manifest.xml", listing);
-    EXPECT_FALSE(CompletePackage(m_folder).manifestRebuilt);  // it names the stand-in already
+    EXPECT_FALSE(CompletePackage(WorkArea::OfFolder(m_folder))
+                     .manifestRebuilt);  // it names the stand-in already
     EXPECT_EQ(Read(m_folder + "/META-INF/manifest.xml"), listing);
 
     // Office programs refuse a package holding a file its manifest does not name.
     Write("content.xml",
           Content("1.2", Image("Pictures/one.png") + Image("Pictures/two.png")).toUtf8());
-    const CompletionResult result = CompletePackage(m_folder);
+    const CompletionResult result = CompletePackage(WorkArea::OfFolder(m_folder));
     EXPECT_TRUE(result.manifestRebuilt);
     const Manifest manifest = ReadManifest(m_folder + "/META-INF/manifest.xml");
     QStringList paths;
@@ -242,7 +245,7 @@ TEST_F(CompletionTest, AHugeContentDocumentIsReadWithoutHoldingItInMemory) {
         for (qint64 done = 0; done < kPadding; done += zeros.size()) file.write(zeros);
     }
     const long before = PeakKib();
-    const CompletionResult result = CompletePackage(m_folder);
+    const CompletionResult result = CompletePackage(WorkArea::OfFolder(m_folder));
     EXPECT_EQ(result.lostPictures, QStringList({"Pictures/one.png"}));
     EXPECT_LT(PeakKib() - before, 64L << 10) << "KiB more at the peak";
 }
@@ -258,7 +261,7 @@ TEST_F(CompletionTest, AHugeTextRunIsNeverHeldInMemory) {
         file.write("</t>" + Image("Pictures/two.png").toUtf8() + "</office:document-content>");
     }
     const long before = PeakKib();
-    const CompletionResult result = CompletePackage(m_folder);
+    const CompletionResult result = CompletePackage(WorkArea::OfFolder(m_folder));
     EXPECT_EQ(result.lostPictures, QStringList({"Pictures/two.png"}));
     EXPECT_LT(PeakKib() - before, 64L << 10) << "KiB more at the peak";
 }
@@ -275,7 +278,7 @@ TEST_F(CompletionTest, ReferencesAreFoundAcrossBlockEdgesQuotedEitherWayAndDecod
     }
     content += "<draw:image xlink:href = 'Pictures/a&amp;b.png'/></office:document-content>";
     Write("content.xml", content);
-    const CompletionResult result = CompletePackage(m_folder);
+    const CompletionResult result = CompletePackage(WorkArea::OfFolder(m_folder));
     EXPECT_EQ(result.lostPictures, hrefs + QStringList({"Pictures/a&b.png"}));
 }
 

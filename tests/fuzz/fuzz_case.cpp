@@ -31,6 +31,7 @@
 #include "recovery/job_control.h"
 #include "recovery/package_kind.h"
 #include "recovery/repair_job.h"
+#include "recovery/work_area.h"
 #include "write_watch.h"
 
 namespace {
@@ -225,7 +226,7 @@ int RunFuzzCase(const uint8_t* data, size_t size, bool lossKnown) {
         BasicJobView again({saved.path}, Box("again"), false);
         RepairAndSave(&again, false, "again");
         if (again.FileRowData(0) != 1) Fail("saved", "the saved package does not repair again");
-        extracted = WorkingFolderOf(saved.path, 0);
+        extracted = WorkArea::OfRow(saved.path, 0).Folder();
         CheckManifest(extracted);
         CheckNothingLeftBehind();
     }

@@ -2,6 +2,7 @@
 
 #include "packaging/private_temp_test.h"
 #include "recovery/job_control.h"
+#include "recovery/work_area.h"
 #include "support/recording_job_view.h"
 
 // A Save job's surroundings: a recording view whose destination is the
@@ -22,7 +23,7 @@ protected:
         const int row = static_cast<int>(m_view.rows.size());
         m_view.rows.push_back({path, repaired ? 1 : 0});
         if (!repaired) return;
-        const QString work = WorkingFolderOf(path, row);
+        const QString work = WorkArea::OfRow(path, row).Folder();
         WriteBytes(work + "/mimetype", "application/vnd.oasis.opendocument.presentation");
         WriteBytes(work + "/content.xml", "row " + QByteArray::number(row));
         if (withPicture)

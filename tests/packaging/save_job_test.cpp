@@ -7,6 +7,7 @@
 
 #include "packaging/save_fixture.h"
 #include "packaging/zip_layout_reader.h"
+#include "recovery/work_area.h"
 #include "support/recording_job_view.h"
 #include "support/unprivileged.h"
 
@@ -64,7 +65,9 @@ protected:
         return all;
     }
 
-    void ExpectFinishedState() {
+    // `message`: the closing message when it is not the one of a run that
+    // saved every repaired file.
+    void ExpectFinishedState(const QString& message = QString()) {
         EXPECT_EQ(m_control.IsProcessRunning(), 0);
         EXPECT_TRUE(m_view.saveEnabled);
         EXPECT_TRUE(m_view.repairEnabled);
@@ -81,7 +84,7 @@ protected:
         EXPECT_EQ(m_view.hintRanges[0].end, 22);
         ASSERT_FALSE(m_view.messages.empty());
         const RecordingJobView::Message& last = m_view.messages.back();
-        EXPECT_EQ(last.text, kFinalMessage.arg(m_view.destination));
+        EXPECT_EQ(last.text, message.isEmpty() ? kFinalMessage.arg(m_view.destination) : message);
         EXPECT_EQ(last.style, kMsgInfo);
         EXPECT_TRUE(last.ownedByView);
     }
@@ -184,7 +187,11 @@ TEST_F(SaveJobTest, StopDuringTheSecondOfFour) {
     EXPECT_TRUE(QFileInfo::exists(Path("out/TORVEX_2.odp")));
     EXPECT_FALSE(QFileInfo::exists(Path("out/TORVEX_3.odp")));
     EXPECT_EQ(m_view.totalPos, 4);
-    ExpectFinishedState();
+    // Two of the four were not saved: the closing message says so.
+    ExpectFinishedState(
+        QString("2 of 4 repaired file(s) saved. The others could not be saved; see the log for "
+                "the reason.<br>Saved file(s) location is:<br><a href='%1'>%1</a>")
+            .arg(m_view.destination));
 }
 
 // A stop is only noticed at a repaired row; unrepaired rows after it are
@@ -331,12 +338,16 @@ TEST_F(SaveJobTest, PackageThatCannotBeWrittenIsLoggedAsFailed) {
     EXPECT_TRUE(QFileInfo(Path("out/TORVEX_plan.odp")).isDir());
     EXPECT_TRUE(NamesIn(Path("out/TORVEX_plan.odp")).isEmpty());
     EXPECT_TRUE(NamesIn(Path("out")).filter(".pelmark-").isEmpty());
-    ExpectFinishedState();
+    ExpectFinishedState(
+        QString("1 of 2 repaired file(s) saved. The others could not be saved; see the log for "
+                "the reason.<br>Saved file(s) location is:<br><a href='%1'>%1</a>")
+            .arg(m_view.destination));
 }
 
 TEST_F(SaveJobTest, FailedMemberKeepsTheOlderPackage) {
     AddRow("/talks/plan.odp", true);
-    ASSERT_TRUE(QFile::link(WorkingRoot(), WorkingFolderOf("/talks/plan.odp", 0) + "/loop"));
+    ASSERT_TRUE(
+        QFile::link(WorkingRoot(), WorkArea::OfRow("/talks/plan.odp", 0).Folder() + "/loop"));
     WriteBytes(Path("out/TORVEX_plan.odp"), "saved last week");
     m_view.extractMedia = false;
     SaveWorker(&m_params);
@@ -353,7 +364,7 @@ TEST_F(SaveJobTest, FailedMemberKeepsTheOlderPackage) {
 TEST_F(SaveJobTest, UnreadableSubFolderFailsTheRowAndKeepsTheOlderPackage) {
     RunWherePermissionsBind(Path(""), [&] {
         AddRow("/talks/plan.odp", true);
-        const QString pictures = WorkingFolderOf("/talks/plan.odp", 0) + "/Pictures";
+        const QString pictures = WorkArea::OfRow("/talks/plan.odp", 0).Folder() + "/Pictures";
         WriteBytes(Path("out/TORVEX_plan.odp"), "saved last week");
         m_view.extractMedia = false;
         ASSERT_TRUE(QFile::setPermissions(pictures, QFileDevice::WriteOwner));
@@ -378,7 +389,7 @@ TEST_F(SaveJobTest, MissingWorkingFolderIsLoggedAsFailed) {
     ASSERT_EQ(m_view.log.size(), 5u);
     EXPECT_EQ(m_view.log[1].color, kLogRed);
     EXPECT_TRUE(m_view.log[1].text.startsWith("/talks/gone.odp saving of file failed: "));
-    EXPECT_TRUE(m_view.log[1].text.contains(WorkingFolderOf("/talks/gone.odp", 0)));
+    EXPECT_TRUE(m_view.log[1].text.contains(WorkArea::OfRow("/talks/gone.odp", 0).Folder()));
     EXPECT_TRUE(NamesIn(Path("out")).isEmpty());
 }
 
@@ -392,3 +403,41 @@ TEST_F(SaveJobTest, DestinationIsEscapedInTheMessageMarkup) {
 }
 
 }  // namespace
+
+namespace {
+
+SaveOutcome OutcomeOf(SaveOutcome::Result result) {
+    SaveOutcome outcome;
+    outcome.result = result;
+    return outcome;
+}
+
+}  // namespace
+
+// The closing message says "completed" only when every repaired file was
+// saved; otherwise how many were, and where.
+TEST(SaveClosingMessage, TellsHowManyRepairedFilesWereSaved) {
+    using R = SaveOutcome::Result;
+    const QString link = "<a href='/out'>/out</a>";
+    struct Case {
+        std::vector<R> rows;
+        QString text;
+    } cases[] = {
+        {{}, "File(s) saving process has been completed.Saved file(s) location is:<br>" + link},
+        {{R::Saved, R::NotRepaired, R::Saved},
+         "File(s) saving process has been completed.Saved file(s) location is:<br>" + link},
+        {{R::NotRepaired, R::NotRepaired},
+         "No file was saved in:<br>" + link + "<br>None of the listed file(s) is repaired."},
+        {{R::Failed, R::NotRepaired},
+         "No file was saved in:<br>" + link + "<br>See the log for the reason."},
+        {{R::Saved, R::Failed, R::Stopped},
+         "1 of 3 repaired file(s) saved. The others could not be saved; see the log for the "
+         "reason.<br>Saved file(s) location is:<br>" +
+             link},
+    };
+    for (const Case& c : cases) {
+        std::vector<SaveOutcome> outcomes;
+        for (R r : c.rows) outcomes.push_back(OutcomeOf(r));
+        EXPECT_EQ(SaveClosingMessage("/out", outcomes).Text(), c.text);
+    }
+}

@@ -12,6 +12,7 @@
 #include "packaging/save_job.h"
 #include "packaging/zip_layout_reader.h"
 #include "recovery/basic_job_view.h"
+#include "recovery/work_area.h"
 #include "support/recording_job_view.h"
 
 namespace {
@@ -133,7 +134,8 @@ TEST_P(MimetypeLayoutTest, MimetypeLeadsOnlyWithTheCompletionStep) {
     // The first read of a new file moves its access time, which a package
     // records: read them once before the two packs that are compared.
     FolderPacker settle;
-    ASSERT_TRUE(settle.PackFolder(WorkingFolderOf("/talks/plan.odp", 0), Path("settle.odp")));
+    ASSERT_TRUE(
+        settle.PackFolder(WorkArea::OfRow("/talks/plan.odp", 0).Folder(), Path("settle.odp")));
     SaveWorker(&m_params);
     const QByteArray bytes = ReadBytes(Path("out/TORVEX_plan.odp"));
     const ziptest::Archive a = ziptest::Parse(bytes);
@@ -151,7 +153,8 @@ TEST_P(MimetypeLayoutTest, MimetypeLeadsOnlyWithTheCompletionStep) {
         EXPECT_EQ(a.locals[1].extra.size(), 17);
     } else {
         FolderPacker packer;
-        ASSERT_TRUE(packer.PackFolder(WorkingFolderOf("/talks/plan.odp", 0), Path("plain.odp")));
+        ASSERT_TRUE(
+            packer.PackFolder(WorkArea::OfRow("/talks/plan.odp", 0).Folder(), Path("plain.odp")));
         EXPECT_EQ(bytes, ReadBytes(Path("plain.odp")));
         EXPECT_EQ(a.locals[1].name, QByteArray("mimetype"));
         EXPECT_EQ(a.locals[1].method, 8);
@@ -168,7 +171,7 @@ TEST_F(SaveOutputsTest, ReportsOnlyPackagesWrittenInThisRun) {
     BasicJobView view({"/talks/a.odp", "/talks/b.odp"}, Path("out"), false);
     m_params.view = &view;
     for (int row = 0; row < 2; ++row) {
-        const QString work = WorkingFolderOf(view.FileRowText(row), row);
+        const QString work = WorkArea::OfRow(view.FileRowText(row), row).Folder();
         WriteBytes(work + "/content.xml", "x");
         view.SetFileRowData(row, 1);
     }

@@ -338,9 +338,8 @@ void ScanAndExtract(const QString& package, const QString& folder, Extracted* ou
     JobControl control;
     control.SetProcessRunning(1);
     JobParams params{&control, &out->view};
-    params.memberRecords = records;
-    ASSERT_EQ(ScanPackage(package, &params), 1);
-    out->result = ExtractEntries(folder, package, &params);
+    ASSERT_EQ(ScanPackage(package, &params, nullptr, records), 1);
+    out->result = ExtractEntries(folder, package, &params, nullptr, records);
 }
 
 TEST(ExtractEntries, WritesEveryGoodMemberAndTheContentDocument) {
@@ -571,8 +570,14 @@ void ExtractGuarded(const QString& package, const QString& folder, GuardedRun* r
         return query(f);
     };
     ASSERT_EQ(ScanPackage(package, &params), 1);
-    run->out.result = ExtractEntries(folder, package, &params);
-    EXPECT_EQ(params.extractionCutShort, run->control.IsProcessRunning() == 0);
+    ExtractionNotes notes;
+    run->out.result = ExtractEntries(folder, package, &params, &notes);
+    EXPECT_EQ(notes.cutShort, run->control.IsProcessRunning() == 0);
+    // Whatever the guard left out is named, as the row's outcome names it.
+    int redLines = 0;
+    for (const auto& line : run->out.view.log)
+        if (line.color == kLogRed && line.text.contains(" left out: ")) ++redLines;
+    EXPECT_EQ(notes.leftOut.size(), redLines);
 }
 
 // The earlier members of a shared name are never written at all: the disk

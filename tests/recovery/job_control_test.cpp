@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/folders.h"
+#include "recovery/work_area.h"
 #include "support/private_temp_dir.h"
 #include "support/qt_printers.h"
 #include "support/test_files.h"
@@ -52,10 +53,10 @@ TEST(WorkingRoot, IsImpTmpAndTheUserIdInTheUsersTemporaryFolder) {
 TEST(WorkingRoot, WorkingFoldersCarryTheFileNameAndTheRow) {
     PrivateTempDir tmp;
     const QString root = tmp.WorkingRoot();
-    EXPECT_EQ(WorkingFolderOf("/home/ann/talks/plan.odp", 0), root + "/plan.odp0");
-    EXPECT_EQ(WorkingFolderOf("/srv/old/plan.odp", 1), root + "/plan.odp1");
-    EXPECT_EQ(WorkingFolderOf("C:\\talks\\plan.odp", 2), root + "/plan.odp2");
-    EXPECT_EQ(WorkingFolderOf("plan.odp", 12), root + "/plan.odp12");
+    EXPECT_EQ(WorkArea::OfRow("/home/ann/talks/plan.odp", 0).Folder(), root + "/plan.odp0");
+    EXPECT_EQ(WorkArea::OfRow("/srv/old/plan.odp", 1).Folder(), root + "/plan.odp1");
+    EXPECT_EQ(WorkArea::OfRow("C:\\talks\\plan.odp", 2).Folder(), root + "/plan.odp2");
+    EXPECT_EQ(WorkArea::OfRow("plan.odp", 12).Folder(), root + "/plan.odp12");
     EXPECT_EQ(FileNameOf("/a/b\\c.odp"), "c.odp");
     EXPECT_EQ(FileNameOf("bare"), "bare");
 }

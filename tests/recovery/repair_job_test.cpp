@@ -231,7 +231,7 @@ TEST_F(RepairJob, AWorkingFolderThatCannotBeMadeIsNoRepair) {
                                     kSupportMail + " for further assitance.\r\n");
 }
 
-TEST_F(RepairJob, AStopDuringTheThirdOfFiveFilesFinishesItAndSkipsTheRest) {
+TEST_F(RepairJob, AStopDuringTheThirdOfFiveFilesLeavesItUnrepairedAndSkipsTheRest) {
     QStringList paths;
     for (int i = 1; i <= 5; ++i) paths << Package(QString("talk%1.odp").arg(i));
     // Presses Stop once the third file's first member has been found.
@@ -251,15 +251,20 @@ TEST_F(RepairJob, AStopDuringTheThirdOfFiveFilesFinishesItAndSkipsTheRest) {
 
     Run(view);
 
-    EXPECT_EQ(view.log,
-              Join({RepairedLines(paths[0]), RepairedLines(paths[1]), RepairedLines(paths[2]),
-                    StoppedLines(paths[3]), StoppedLines(paths[4]), CompletionLines()}));
-    EXPECT_EQ(RowMarks(view), (std::vector<int>{1, 1, 1, 0, 0}));
-    // The third file's extraction sees the stop before its first member, so
-    // nothing of it is written, and the built-in document stands in for its
-    // content.xml.
-    EXPECT_EQ(Tree(Root() + "/talk3.odp2"), QStringList({"content.xml"}));
-    EXPECT_EQ(ReadAll(Root() + "/talk3.odp2/content.xml"), DefaultContentDocument());
+    // The third file's walk was cut short: what it found is no package, so
+    // it is neither marked repaired nor written.
+    const std::vector<Line> cutShort = {
+        {paths[2] + " file is open....\r\n", kLogBlack},
+        {paths[2] + " file is extracted....\r\n", kLogBlack},
+        {paths[2] + " file is closed....\r\n", kLogBlack},
+        {paths[2] + " file is not scanned whole as process has been stop by the user.... \r\n",
+         kLogBlack},
+        {paths[2] + " not Repaired....\r\n", kLogRed},
+        {kFileSeparator, kLogBlack}};
+    EXPECT_EQ(view.log, Join({RepairedLines(paths[0]), RepairedLines(paths[1]), cutShort,
+                              StoppedLines(paths[3]), StoppedLines(paths[4]), CompletionLines()}));
+    EXPECT_EQ(RowMarks(view), (std::vector<int>{1, 1, 0, 0, 0}));
+    EXPECT_FALSE(platform::PathExists(Root() + "/talk3.odp2"));
     EXPECT_FALSE(platform::PathExists(Root() + "/talk4.odp3"));
     EXPECT_EQ(view.totalPos, 5);
     EXPECT_EQ(view.totalPositions, (std::vector<int>{0, 0, 1, 2, 3, 5}));

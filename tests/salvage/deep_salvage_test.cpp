@@ -7,6 +7,7 @@
 #include "recovery/job_control.h"
 #include "recovery/repair_job.h"
 #include "recovery/salvage/salvage_result.h"
+#include "recovery/work_area.h"
 #include "support/content_fixture.h"
 #include "support/deck_xml.h"
 #include "support/package_builder.h"
@@ -124,7 +125,7 @@ Repaired RepairPackage(const PrivateTempDir& tmp, const QByteArray& bytes) {
     JobParams params{&control, &view};
     EXPECT_TRUE(BeginRepairRun(&params));
     RepairWorker(&params);
-    r.content = ReadAll(WorkingFolderOf(r.path, 0) + "/content.xml");
+    r.content = ReadAll(WorkArea::OfRow(r.path, 0).Folder() + "/content.xml");
     for (const auto& line : view.log) r.log += line.text;
     return r;
 }

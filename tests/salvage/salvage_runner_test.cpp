@@ -13,6 +13,7 @@
 #include "recovery/member_records.h"
 #include "recovery/repair_job.h"
 #include "recovery/salvage/xml_salvage.h"
+#include "recovery/work_area.h"
 #include "support/content_fixture.h"
 #include "support/package_builder.h"
 #include "support/private_temp_dir.h"
@@ -117,25 +118,26 @@ protected:
         WriteBytes(path, bytes);
         return path;
     }
-    void Repair(RecordingJobView& view, bool complete) {
+    // What the repair of the view's one row kept of its slides.
+    SalvageResult Repair(RecordingJobView& view, bool complete) {
         JobParams params{&control, &view};
         params.completePackages = complete;
-        ASSERT_TRUE(BeginRepairRun(&params));
-        RepairWorker(&params);
+        EXPECT_TRUE(BeginRepairRun(&params));
+        OneWorkerRunner runner;
+        return RunRepair(&params, &runner).at(0).salvage;
     }
     // The repair's scan and extraction, recording into `records` when given.
     void ScanAndExtract(const QString& path, MemberRecords* records) {
         RecordingJobView view({path});
         JobParams params{&control, &view};
         ASSERT_TRUE(BeginRepairRun(&params));
-        params.memberRecords = records;
-        ASSERT_EQ(ScanPackage(path, &params), 1);
+        ASSERT_EQ(ScanPackage(path, &params, nullptr, records), 1);
         ASSERT_EQ(platform::CreateFolder(GetWorkingRoot()), 0);
         ASSERT_EQ(platform::CreateFolder(Folder()), 0);
-        ASSERT_EQ(ExtractEntries(Folder(), path, &params), 1);
+        ASSERT_EQ(ExtractEntries(Folder(), path, &params, nullptr, records), 1);
         control.SetProcessRunning(0);
     }
-    QString Folder() const { return WorkingFolderOf(tmp.Path("talk.odp"), 0); }
+    QString Folder() const { return WorkArea::OfRow(tmp.Path("talk.odp"), 0).Folder(); }
     QByteArray Content() const { return ReadAll(Folder() + "/content.xml"); }
     QString Line(const QString& path, const QString& what) const {
         return path + " file is completed: " + what + "....\r\n";
@@ -179,12 +181,12 @@ TEST_F(Salvage, EachDamageKeepsTheSlidesItMust) {
         const Deck deck = LibreOfficeDeck(c.levelOfDeflate);
         const QString path = Write(c.damage(deck));
         RecordingJobView view({path});
-        Repair(view, true);
+        const SalvageResult slides = Repair(view, true);
 
         EXPECT_EQ(SlideNames(Content()), c.slidesKept);
-        EXPECT_EQ(view.slides.slides, c.state);
+        EXPECT_EQ(slides.slides, c.state);
         if (c.state != SalvageResult::Slides::Lost) {
-            EXPECT_EQ(view.slides.slidesKept, c.slidesKept.size());
+            EXPECT_EQ(slides.slidesKept, c.slidesKept.size());
         }
         QStringList lines;
         for (const auto& line : view.log) lines << line.text;
@@ -212,8 +214,8 @@ TEST_F(Salvage, EachDamageKeepsTheSlidesItMust) {
         Repair(plain, false);
         const SalvageResult reread = SalvagePackage(path, Folder(), [] { return true; });
         EXPECT_EQ(Content(), kept);
-        EXPECT_EQ(reread.slides, view.slides.slides);
-        EXPECT_EQ(reread.slidesKept, view.slides.slidesKept);
+        EXPECT_EQ(reread.slides, slides.slides);
+        EXPECT_EQ(reread.slidesKept, slides.slidesKept);
     }
 }
 
@@ -402,9 +404,9 @@ TEST_F(Salvage, WithTheSwitchOffACutContentGivesWayToTheBuiltInDocumentAsBefore)
     const Deck deck = LibreOfficeDeck();
     const QString path = Write(deck.bytes.left(int(deck.After(12) + 9)));
     RecordingJobView view({path});
-    Repair(view, false);
+    const SalvageResult slides = Repair(view, false);
     EXPECT_EQ(Content(), DefaultContentDocument());
-    EXPECT_EQ(view.slides.slides, SalvageResult::Slides::NotChecked);
+    EXPECT_EQ(slides.slides, SalvageResult::Slides::NotChecked);
     for (const auto& line : view.log) EXPECT_FALSE(line.text.contains("completed:"));
 }
 
@@ -433,12 +435,12 @@ TEST_F(Salvage, ASilentlyWrongStreamIsNeverWrittenAsItIs) {
     EXPECT_EQ(Content(), wrong);  // the specified path writes what the stream gave
 
     RecordingJobView view({Write(bytes)});
-    Repair(view, true);
+    const SalvageResult slides = Repair(view, true);
     // The stream is stored: past the broken slide its bytes are the file's
     // own, so the later slides come back.
     EXPECT_EQ(SlideNames(Content()), PageNames(1, 7) + PageNames(9, kSlides));
-    EXPECT_EQ(view.slides.slides, SalvageResult::Slides::Salvaged);
-    EXPECT_EQ(view.slides.slidesFromLaterRuns, kSlides - 8);
+    EXPECT_EQ(slides.slides, SalvageResult::Slides::Salvaged);
+    EXPECT_EQ(slides.slidesFromLaterRuns, kSlides - 8);
 }
 
 TEST_F(Salvage, OtherXmlMembersAreSalvagedOrLeftOutButNeverWrittenBroken) {
@@ -457,10 +459,10 @@ TEST_F(Salvage, OtherXmlMembersAreSalvagedOrLeftOutButNeverWrittenBroken) {
     const int cut = bytes.size() - 12;
     const QString path = Write(bytes.left(cut));
     RecordingJobView view({path});
-    Repair(view, true);
+    const SalvageResult slides = Repair(view, true);
 
     EXPECT_EQ(SlideNames(Content()), PageNames(1, 3));
-    EXPECT_EQ(view.slides.slides, SalvageResult::Slides::Whole);
+    EXPECT_EQ(slides.slides, SalvageResult::Slides::Whole);
     EXPECT_FALSE(platform::PathExists(Folder() + "/meta.xml"));
     const QByteArray styles = ReadAll(Folder() + "/styles.xml");
     EXPECT_TRUE(styles.startsWith(kStyles.left(kStyles.indexOf("<style:style style:name=\"b\"/>"))))

@@ -48,8 +48,7 @@ public:
     std::vector<int> previewStates;
     std::vector<Message> messages;
     std::deque<int> answers;
-    QStringList calls;     // names of the calls, in order
-    SalvageResult slides;  // what the last SetFileSlides gave (not in `calls`)
+    QStringList calls;  // names of the calls, in order
 
     // Called after each AppendLog, e.g. to press Stop at a given line.
     std::function<void(const LogLine&)> onAppend;
@@ -80,7 +79,6 @@ public:
     QString DestinationText() override;
     bool IsExtractMediaChecked() override;
     void ShowPreviewState(const QString& path, int state) override;
-    void SetFileSlides(int, const SalvageResult& salvage) override { slides = salvage; }
     int ShowMessage(const Markup& text, int style, bool ownedByView) override;
 };
 

@@ -19,6 +19,7 @@
 #include "app/view/view_texts.h"
 #include "app/wait_cursor.h"
 #include "platform/folders.h"
+#include "recovery/work_area.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ void CRavelView::OnRemoveFiles() {
     for (QList<int> selected = m_wndFileList->SelectedRows(); !selected.isEmpty();
          selected = m_wndFileList->SelectedRows()) {
         const int row = selected.first();
-        const QString folder = WorkingFolderOf(m_pFileModel->Path(row), row);
+        const QString folder = WorkArea::OfRow(m_pFileModel->Path(row), row).Folder();
         ShowPreviewState(QString(), PB_PICTURE);
         RemoveWorkingFolder(folder);
         m_pFileModel->RemoveRowAt(row);

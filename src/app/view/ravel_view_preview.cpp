@@ -6,6 +6,7 @@
 #include "app/view/gui_thread_call.h"
 #include "app/view/ravel_view.h"
 #include "platform/folders.h"
+#include "recovery/work_area.h"
 
 void CRavelView::ShowPreviewState(const QString& picturePath, int state) {
     OnGuiThread(this, [&] {
@@ -26,7 +27,7 @@ int CRavelView::OnShowPreview(int row) {
     // folder. A recovered picture is often cut short: one that does not decode
     // makes way for the next.
     bool shown = false;
-    ForEachPreviewCandidate(WorkingFolderOf(m_pFileModel->Path(row), row),
+    ForEachPreviewCandidate(WorkArea::OfRow(m_pFileModel->Path(row), row).Folder(),
                             [this, &shown](const QString& picture) {
                                 ShowPreviewState(picture, PB_PICTURE);
                                 shown = m_wndPictureBox->HasPicture();

@@ -20,9 +20,12 @@ struct SalvageResult {
     QStringList foundWithoutHeader;  // members whose local header was damaged or gone
     QStringList salvaged;            // damaged XML members cut back to a well-formed prefix
     QStringList leftOut;  // XML members that were not well-formed and could not be salvaged
+    // Pictures that failed their CRC-32 and are kept as found, since they still decode.
+    QStringList damagedPictures;
 
     bool Changed() const {
         return !toStreamEnd.isEmpty() || !putRight.isEmpty() || !foundWithoutHeader.isEmpty() ||
-               !salvaged.isEmpty() || !leftOut.isEmpty() || slides == Slides::Lost;
+               !salvaged.isEmpty() || !leftOut.isEmpty() || !damagedPictures.isEmpty() ||
+               slides == Slides::Lost;
     }
 };

@@ -1,0 +1,77 @@
+#include "packaging/file_report.h"
+
+#include <QStringList>
+
+#include "recovery/salvage/salvage_report.h"
+
+namespace {
+
+int MembersLeftOut(const RowOutcome& repair, const SaveOutcome& save) {
+    return int(repair.leftOut.size() + repair.salvage.leftOut.size() + save.leftOut.size());
+}
+
+QString NotSavedReason(const SaveOutcome& save) {
+    switch (save.result) {
+        case SaveOutcome::Result::Stopped:
+            return "not saved: the run was stopped";
+        case SaveOutcome::Result::Failed:
+            return "not saved: " + save.failure;
+        case SaveOutcome::Result::NotRepaired:
+        case SaveOutcome::Result::Saved:
+            break;
+    }
+    return "not saved";
+}
+
+}  // namespace
+
+bool FileSaved(const RowOutcome& repair, const SaveOutcome* save) {
+    return repair.Repaired() && save && save->Saved();
+}
+
+bool FileLostSomething(const RowOutcome& repair, const SaveOutcome& save) {
+    const SalvageResult& salvage = repair.salvage;
+    return salvage.slides == SalvageResult::Slides::Salvaged ||
+           salvage.slides == SalvageResult::Slides::Lost || MembersLeftOut(repair, save) > 0 ||
+           !salvage.damagedPictures.isEmpty() || !save.picturesStoodIn.isEmpty() ||
+           save.picturesNotCopied > 0 || save.media == SaveOutcome::Media::Failed;
+}
+
+QString FileSummary(const RowOutcome& repair, const SaveOutcome* save) {
+    if (!repair.Repaired())
+        return repair.result == RowOutcome::Result::CutShort
+                   ? QString("not repaired: a stop cut its repair short")
+                   : QString("not repaired");
+    if (!save || !save->Saved()) return save ? NotSavedReason(*save) : QString("not saved");
+
+    QStringList parts;
+    parts << SlidesSummary(repair.salvage);
+    const qsizetype stoodIn = save->picturesStoodIn.size();
+    const qsizetype damaged = repair.salvage.damagedPictures.size();
+    if (stoodIn > 0 || damaged > 0) {
+        QStringList pictures;
+        if (stoodIn > 0) pictures << QString("%1 stood in").arg(stoodIn);
+        if (damaged > 0) pictures << QString("%1 damaged").arg(damaged);
+        parts << "pictures: " + pictures.join(", ");
+    }
+    if (const int leftOut = MembersLeftOut(repair, *save)) {
+        parts << QString("members left out: %1").arg(leftOut);
+    }
+    if (save->media == SaveOutcome::Media::Failed && save->picturesNotCopied == 0)
+        parts << "media folder not made";
+    else if (save->picturesNotCopied > 0)
+        parts
+            << QString("pictures not copied to the media folder: %1").arg(save->picturesNotCopied);
+    return parts.join("; ");
+}
+
+RunResult ResultOfRun(const std::vector<RowOutcome>& repairs,
+                      const std::vector<SaveOutcome>& saves) {
+    bool lost = false;
+    for (size_t i = 0; i < repairs.size(); ++i) {
+        const SaveOutcome* save = i < saves.size() ? &saves[i] : nullptr;
+        if (!FileSaved(repairs[i], save)) return RunResult::SomeNotSaved;
+        lost = lost || FileLostSomething(repairs[i], *save);
+    }
+    return lost ? RunResult::AllSavedLoss : RunResult::AllWhole;
+}

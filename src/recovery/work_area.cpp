@@ -1,0 +1,42 @@
+#include "recovery/work_area.h"
+
+#include "platform/folders.h"
+#include "recovery/job_control.h"
+
+namespace {
+
+void ListFiles(const QString& root, const QString& prefix, QStringList* names) {
+    for (const platform::FolderEntry& entry : platform::ListFolder(root + '/' + prefix)) {
+        if (entry.isFolder)
+            ListFiles(root, prefix + entry.name + '/', names);
+        else
+            names->append(prefix + entry.name);
+    }
+}
+
+}  // namespace
+
+WorkArea WorkArea::OfRow(const QString& packagePath, int row) {
+    return OfFolder(GetWorkingRoot() + '/' + FileNameOf(packagePath) + QString::number(row));
+}
+
+WorkArea WorkArea::OfFolder(const QString& workingFolder) {
+    WorkArea area;
+    area.m_folder = workingFolder;
+    while (area.m_folder.size() > 1 && area.m_folder.endsWith('/')) area.m_folder.chop(1);
+    return area;
+}
+
+void WorkArea::Remove() const {
+    if (IsEmpty()) return;
+    RemoveFolderTree(m_folder);
+    RemoveFolderTree(Placeholders());
+}
+
+QStringList WorkArea::StandIns() const {
+    QStringList names;
+    if (!IsEmpty() && platform::FolderExists(Placeholders()) &&
+        !platform::IsSymLink(Placeholders()))
+        ListFiles(Placeholders(), QString(), &names);
+    return names;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Where one row's repair lives on disk: the working folder its members are
+// extracted into and, beside it, the folder of stand-ins for its lost
+// pictures. Every part of the program that needs either asks this type; the
+// names are worked out here alone.
+class WorkArea {
+public:
+    WorkArea() = default;
+
+    // The area of file-list row `row` holding `packagePath`: the working
+    // root, "/", the part of the path after its last "/" or "\" and the row
+    // index ("plan.odp2").
+    static WorkArea OfRow(const QString& packagePath, int row);
+    // The area around a working folder that is already known.
+    static WorkArea OfFolder(const QString& workingFolder);
+
+    bool IsEmpty() const { return m_folder.isEmpty(); }
+    // The working folder, without a trailing "/".
+    const QString& Folder() const { return m_folder; }
+    // Where the stand-ins for lost pictures live: beside the folder, never
+    // inside it, so the preview and the media copy (which walk only the
+    // working folder) can never mistake one for a recovered picture.
+    // Working folders end in a row number, so this name never meets another row's.
+    QString Placeholders() const { return m_folder + ".lost"; }
+
+    // The stand-ins there are, by their member names ("Pictures/a.png").
+    QStringList StandIns() const;
+
+    // Removes the working folder and its stand-ins; failures are ignored.
+    void Remove() const;
+
+    bool operator==(const WorkArea& other) const { return m_folder == other.m_folder; }
+
+private:
+    QString m_folder;
+};

@@ -1,0 +1,224 @@
+// What becomes of byte-built packages, as values: each case is repaired and
+// saved through the window's run loop (one worker, straight on its view) and
+// the terminal program's (several workers, lines held and printed in row
+// order), and must give the same outcome, summary and run result in both.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "cli/row_sequencer.h"
+#include "cli/terminal_job_view.h"
+#include "packaging/file_report.h"
+#include "packaging/save_job.h"
+#include "platform/folders.h"
+#include "recovery/repair_job.h"
+#include "support/package_builder.h"
+#include "support/private_temp_dir.h"
+#include "support/recording_job_view.h"
+
+namespace {
+
+const QByteArray kMime = "application/vnd.oasis.opendocument.presentation";
+const QByteArray kNs =
+    "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+    "xmlns:xlink=\"http://www.w3.org/1999/xlink\"";
+
+QByteArray Content(const QByteArray& pictures = "") {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content " + kNs +
+           " office:version=\"1.2\"><office:body><office:presentation>"
+           "<draw:page draw:name=\"one\">" +
+           pictures +
+           "</draw:page><draw:page draw:name=\"two\"/>"
+           "</office:presentation></office:body></office:document-content>";
+}
+
+QByteArray Image(const QByteArray& name) {
+    return "<draw:frame><draw:image xlink:href=\"Pictures/" + name + "\"/></draw:frame>";
+}
+
+QByteArray Manifest(const QStringList& members) {
+    QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
+        "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+        "manifest:version=\"1.2\"><manifest:file-entry manifest:full-path=\"/\" "
+        "manifest:media-type=\"application/vnd.oasis.opendocument.presentation\"/>";
+    for (const QString& m : members)
+        xml += "<manifest:file-entry manifest:full-path=\"" + m.toUtf8() +
+               "\" manifest:media-type=\"\"/>";
+    return xml + "</manifest:manifest>";
+}
+
+// How a case runs: what it writes, and a disk the extraction sees (empty: the real one).
+struct Case {
+    const char* name;
+    std::function<QByteArray()> package;
+    // Called at every look at the disk; may press Stop.
+    std::function<std::optional<platform::DiskSpace>(JobControl*)> disk;
+    RowOutcome::Result repaired;
+    const char* summary;
+    RunResult result;
+};
+
+std::vector<Case> Cases() {
+    const QByteArray picture = "\x89PNG" + PackageBuilder::Incompressible(4000);
+    const QByteArray big = PackageBuilder::Incompressible(300 << 10);
+    return {
+        {"Intact",
+         [=] {
+             return PackageBuilder()
+                 .Stored("mimetype", kMime)
+                 .Deflated("content.xml", Content(Image("a.png")))
+                 .Stored("Pictures/a.png", picture)
+                 .Deflated("META-INF/manifest.xml", Manifest({"content.xml", "Pictures/a.png"}))
+                 .CentralDirectory()
+                 .Bytes();
+         },
+         {},
+         RowOutcome::Result::Repaired,
+         "slides kept: 2",
+         RunResult::AllWhole},
+        {"PictureCutOff",
+         [=] {
+             return PackageBuilder()
+                 .Stored("mimetype", kMime)
+                 .Deflated("content.xml", Content(Image("a.png")))
+                 .Deflated("Pictures/a.png", picture)
+                 .Cut(100)
+                 .Bytes();
+         },
+         {},
+         RowOutcome::Result::Repaired,
+         "slides kept: 2; pictures: 1 stood in",
+         RunResult::AllSavedLoss},
+        {"StopDuringExtraction",
+         [=] {
+             return PackageBuilder()
+                 .Stored("mimetype", kMime)
+                 .Deflated("content.xml", Content())
+                 .Deflated("styles.xml", "<a/>")
+                 .CentralDirectory()
+                 .Bytes();
+         },
+         [](JobControl* control) {
+             control->SetProcessRunning(0);
+             return std::optional<platform::DiskSpace>();
+         },
+         RowOutcome::Result::CutShort, "not repaired: a stop cut its repair short",
+         RunResult::SomeNotSaved},
+        {"NoRoomForAMember",
+         [=] {
+             return PackageBuilder()
+                 .Stored("mimetype", kMime)
+                 .Deflated("content.xml", Content())
+                 .Deflated("Thumbnails/thumbnail.png", big)
+                 .CentralDirectory()
+                 .Bytes();
+         },
+         [](JobControl*) {
+             // A reserve of 5 MiB with 100 KiB above it.
+             return std::optional<platform::DiskSpace>(
+                 platform::DiskSpace{(5 << 20) + (100 << 10), 100 << 20});
+         },
+         RowOutcome::Result::Repaired, "slides kept: 2; members left out: 1",
+         RunResult::AllSavedLoss},
+    };
+}
+
+enum class Loop { Window, Terminal };
+
+class OutcomeTable : public ::testing::TestWithParam<Loop> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.IsValid());
+        ASSERT_EQ(platform::CreateFolder(tmp.Path("out")), 0);
+    }
+
+    struct Run {
+        RowOutcome repair;
+        SaveRunOutcome save;
+    };
+
+    Run RepairAndSave(const Case& c) {
+        const QString path = tmp.Path(QString(c.name) + ".odp");
+        PackageBuilder().Raw(c.package()).WriteTo(path);
+        JobControl control;
+        std::unique_ptr<JobView> view;
+        std::unique_ptr<RowRunner> runner;
+        if (GetParam() == Loop::Window) {
+            auto recording = std::make_unique<RecordingJobView>(QStringList{path});
+            recording->destination = tmp.Path("out");
+            runner = std::make_unique<OneWorkerRunner>();
+            view = std::move(recording);
+        } else {
+            TerminalJobView::Looks looks;
+            looks.quiet = true;
+            auto terminal =
+                std::make_unique<TerminalJobView>(QStringList{path}, tmp.Path("out"), true, looks);
+            runner = std::make_unique<RowSequencer>(terminal.get(), 2);
+            view = std::move(terminal);
+        }
+        JobParams params{&control, view.get()};
+        if (c.disk) params.diskSpace = [&](const QString&) { return c.disk(&control); };
+        Run run;
+        EXPECT_TRUE(BeginRepairRun(&params));
+        run.repair = RunRepair(&params, runner.get()).at(0);
+        run.save = RunSave(&params, runner.get());
+        return run;
+    }
+
+    PrivateTempDir tmp;
+};
+
+TEST_P(OutcomeTable, EachPackageGivesItsOutcomeSummaryAndStatus) {
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        const Run run = RepairAndSave(c);
+        EXPECT_EQ(run.repair.result, c.repaired);
+        ASSERT_TRUE(run.save.destinationAccepted);
+        ASSERT_EQ(run.save.rows.size(), 1u);
+        EXPECT_EQ(run.save.rows[0].Saved(), c.repaired == RowOutcome::Result::Repaired);
+        EXPECT_EQ(FileSummary(run.repair, &run.save.rows[0]), c.summary);
+        EXPECT_EQ(ResultOfRun({run.repair}, run.save.rows), c.result);
+        // A row whose repair was cut short leaves nothing to save.
+        if (c.repaired == RowOutcome::Result::CutShort) {
+            EXPECT_TRUE(run.repair.workArea.IsEmpty());
+            EXPECT_FALSE(platform::PathExists(tmp.Path("out/TORVEX_") + c.name + ".odp"));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, OutcomeTable, ::testing::Values(Loop::Window, Loop::Terminal),
+                         [](const ::testing::TestParamInfo<Loop>& info) {
+                             return info.param == Loop::Window ? "Window" : "Terminal";
+                         });
+
+// A file that is not saved never gets a "slides kept" line, and the run
+// says so, whatever the row's repair kept.
+TEST(FileReport, AFileNotSavedIsNeverSummedUpAsKept) {
+    RowOutcome repaired;
+    repaired.result = RowOutcome::Result::Repaired;
+    repaired.salvage.slides = SalvageResult::Slides::Whole;
+    repaired.salvage.slidesKept = 41;
+    SaveOutcome failed;
+    failed.result = SaveOutcome::Result::Failed;
+    failed.failure = "cannot replace /out/TORVEX_a.odp: Permission denied";
+    EXPECT_EQ(FileSummary(repaired, &failed),
+              "not saved: cannot replace /out/TORVEX_a.odp: Permission denied");
+    EXPECT_EQ(ResultOfRun({repaired}, {failed}), RunResult::SomeNotSaved);
+    EXPECT_EQ(ResultOfRun({repaired}, {}), RunResult::SomeNotSaved);
+
+    SaveOutcome saved;
+    saved.result = SaveOutcome::Result::Saved;
+    EXPECT_EQ(ResultOfRun({repaired}, {saved}), RunResult::AllWhole);
+    saved.picturesStoodIn = QStringList{"Pictures/a.png"};
+    repaired.salvage.damagedPictures = QStringList{"Pictures/b.jpg"};
+    saved.leftOut = QStringList{"a-very-long-name: too long"};
+    EXPECT_EQ(FileSummary(repaired, &saved),
+              "slides kept: 41; pictures: 1 stood in, 1 damaged; members left out: 1");
+    EXPECT_EQ(ResultOfRun({repaired}, {saved}), RunResult::AllSavedLoss);
+}
+
+}  // namespace
