@@ -83,7 +83,8 @@ TEST_P(CliBadInput, IsNamedWithAReasonOnStderr) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("pelmark-cli: " + input + ": " + GetParam().reason))
         << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("No file was saved in: " + Path("out"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("No file was saved in:\n" + Path("out") + "\n"))
+        << run.err.toStdString();
     EXPECT_FALSE(run.err.contains("has been completed"));
     EXPECT_TRUE(Names("out").isEmpty());
 }
