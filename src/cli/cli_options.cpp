@@ -49,6 +49,18 @@ std::optional<CliOptions> ParseCliOptions(const QStringList& args, QString* erro
             if (!ParseJobs("--jobs", arg.mid(7), &options.jobs, error)) return std::nullopt;
         } else if (arg.startsWith("-j") && arg.size() > 2) {
             if (!ParseJobs("-j", arg.mid(2), &options.jobs, error)) return std::nullopt;
+        } else if (arg == "--report") {
+            if (i + 1 >= args.size() || args[i + 1].isEmpty()) {
+                *error = arg + " needs a file (- for the standard output)";
+                return std::nullopt;
+            }
+            options.report = args[++i];
+        } else if (arg.startsWith("--report=")) {
+            options.report = arg.mid(9);
+            if (options.report.isEmpty()) {
+                *error = "--report needs a file (- for the standard output)";
+                return std::nullopt;
+            }
         } else if (arg == "--no-media") {
             options.extractMedia = false;
         } else if (arg == "--keep-work") {
@@ -85,7 +97,7 @@ bool ColourWanted(bool stdoutIsTerminal, const QByteArray& noColor, const QByteA
 QString CliUsage() {
     return QStringLiteral(
         "Usage: pelmark-cli [-o DIR] [-j N] [--no-media] [--keep-work] [--no-complete] [-q]\n"
-        "                   FILE.odp...\n"
+        "                   [--report FILE] FILE.odp...\n"
         "\n"
         "Repairs damaged OpenDocument presentations. Every member that can be found in\n"
         "each FILE is recovered, and each repaired presentation is saved as\n"
@@ -110,6 +122,10 @@ QString CliUsage() {
         "                    the log is the same as with -j 1, file by file in the\n"
         "                    order given\n"
         "  -q, --quiet       print only errors and the summary\n"
+        "      --report FILE write one JSON object per FILE.odp to FILE (JSON Lines,\n"
+        "                    in the order given): input, package, media_folder,\n"
+        "                    outcome, slides_kept, lost, exit_status. With - it goes\n"
+        "                    to stdout, and the log and the summary to stderr\n"
         "  -h, --help        show this help\n"
         "  -V, --version     show the version\n"
         "\n"

@@ -12,6 +12,7 @@ struct CliOptions {
     bool completePackages = true;
     bool quiet = false;  // -q: only errors and the summary
     int jobs = 0;        // -j N: files repaired and saved at once; 0 means one per core
+    QString report;      // --report FILE: one JSON object per input; "-" is stdout
     bool showHelp = false;
     bool showVersion = false;
     QStringList files;

@@ -18,6 +18,7 @@
 #include "cli/cli_options.h"
 #include "cli/input_checks.h"
 #include "cli/row_sequencer.h"
+#include "cli/run_report.h"
 #include "cli/terminal_job_view.h"
 #include "packaging/file_report.h"
 #include "packaging/save_job.h"
@@ -100,6 +101,17 @@ int main(int argc, char* argv[]) {
         return kExitUsage;
     }
 
+    if (!options->report.isEmpty()) {
+        const QString problem = ReportTargetProblem(options->report, options->files);
+        if (!problem.isEmpty()) {
+            err << "pelmark-cli: " << problem << '\n';
+            return kExitUsage;
+        }
+    }
+    // With the report on stdout, everything else goes to stderr.
+    const bool reportToStdout = options->report == "-";
+    QTextStream& summary = reportToStdout ? err : out;
+
     // A private working root, so a running window's working folders are never touched.
     QTemporaryDir work(platform::TempPath() + "pelmark-cli-XXXXXX");
     if (!work.isValid()) {
@@ -118,7 +130,9 @@ int main(int argc, char* argv[]) {
     err.flush();
 
     TerminalJobView::Looks looks;
-    looks.colour = ColourWanted(platform::IsTerminal(1), qgetenv("NO_COLOR"), qgetenv("TERM"));
+    looks.colour = ColourWanted(platform::IsTerminal(reportToStdout ? 2 : 1), qgetenv("NO_COLOR"),
+                                qgetenv("TERM"));
+    looks.logToStderr = reportToStdout;
     looks.progress = platform::IsTerminal(2);
     looks.quiet = options->quiet;
     TerminalJobView view(packages, destination, options->extractMedia, looks);
@@ -150,14 +164,26 @@ int main(int argc, char* argv[]) {
 
     // Where the results went, after the log: only what this run wrote.
     for (const BasicJobView::SavedPackage& saved : view.SavedPackages())
-        out << "Repaired presentation: " << saved.path << '\n';
-    if (options->keepWork) out << "Working folder kept: " << GetWorkingRoot() << '\n';
+        summary << "Repaired presentation: " << saved.path << '\n';
+    if (options->keepWork) summary << "Working folder kept: " << GetWorkingRoot() << '\n';
     // One line per file: what came of it, and what it lost on the way.
     for (size_t row = 0; row < repairs.size(); ++row) {
         const SaveOutcome* save = row < saves.rows.size() ? &saves.rows[row] : nullptr;
-        out << repairs[row].packagePath << ": " << FileSummary(repairs[row], save) << '\n';
+        summary << repairs[row].packagePath << ": " << FileSummary(repairs[row], save) << '\n';
     }
-    out.flush();
+    summary.flush();
+    // The report for machines: one line per file, in the order given.
+    bool reportWritten = true;
+    if (!options->report.isEmpty()) {
+        QByteArray lines;
+        for (size_t row = 0; row < repairs.size(); ++row)
+            lines += ReportLine(ReportOf(repairs[row],
+                                         row < saves.rows.size() ? &saves.rows[row] : nullptr,
+                                         platform::StopSignal()));
+        QString why;
+        reportWritten = WriteReport(options->report, lines, &why);
+        if (!reportWritten) err << "pelmark-cli: " << why << '\n';
+    }
 
     int status = kExitSomeNotSaved;
     switch (ResultOfRun(repairs, saves.rows)) {
@@ -171,7 +197,7 @@ int main(int argc, char* argv[]) {
             status = kExitSomeNotSaved;
             break;
     }
-    if (!destinationUsable) status = kExitUsage;
+    if (!destinationUsable || !reportWritten) status = kExitUsage;
     if (const int signal = platform::StopSignal()) status = 128 + signal;
 
     // The working folder goes here, not as the process ends: a second Ctrl+C

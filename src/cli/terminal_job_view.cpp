@@ -11,7 +11,7 @@ TerminalJobView::TerminalJobView(const QStringList& packages, const QString& des
       m_colour(looks.colour),
       m_progress(looks.progress && !looks.quiet),
       m_quiet(looks.quiet),
-      m_out(stdout),
+      m_out(looks.logToStderr ? stderr : stdout),
       m_err(stderr) {}
 
 void TerminalJobView::AppendLog(const QString& text, LogColor color) {

@@ -17,6 +17,7 @@ public:
         bool colour = false;    // bold and coloured log lines
         bool progress = false;  // a progress line on stderr
         bool quiet = false;
+        bool logToStderr = false;  // stdout carries something else (the report)
     };
     TerminalJobView(const QStringList& packages, const QString& destination, bool extractMedia,
                     const Looks& looks);

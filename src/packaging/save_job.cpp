@@ -62,6 +62,9 @@ void SaveMedia(JobView* view, const QString& path, const QString& workingFolder,
                                                         : SaveOutcome::Media::Failed)
                      : removed       ? SaveOutcome::Media::NoPictures
                                      : SaveOutcome::Media::Copied;
+    if (outcome->media == SaveOutcome::Media::Copied ||
+        outcome->media == SaveOutcome::Media::Partly)
+        outcome->mediaFolder = mediaFolder;
     if (copy.failed > 0 && copy.copied == 0)
         view->AppendLog(path + " media content not copied: no picture could be copied (" +
                             copy.lastError + ")....\r\n",
@@ -265,8 +268,9 @@ Markup SaveClosingMessage(const QString& destination, const std::vector<SaveOutc
         return "No file was saved in:<br>" + link + "<br>None of the listed file(s) is repaired.";
     // Some repaired file was not written: the log says why, file by file.
     if (saved == 0) return "No file was saved in:<br>" + link + "<br>See the log for the reason.";
-    return Markup("%1 of %2 repaired file(s) saved. The others could not be saved; see the log "
-                  "for the reason.<br>Saved file(s) location is:<br>")
+    return Markup(
+               "%1 of %2 repaired file(s) saved. The others could not be saved; see the log "
+               "for the reason.<br>Saved file(s) location is:<br>")
                .Arg(QString::number(saved))
                .Arg(QString::number(toSave)) +
            link;

@@ -32,6 +32,8 @@ struct SaveOutcome {
     Media media = Media::NotAsked;
     int picturesCopied = 0;
     int picturesNotCopied = 0;
+    // Where the pictures went (Copied or Partly); empty when no folder holds any.
+    QString mediaFolder;
 
     bool Saved() const { return result == Result::Saved; }
 };

@@ -4,6 +4,9 @@
 #include <signal.h>
 
 #include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -106,6 +109,83 @@ TEST_F(CliBatch, TheLogIsTheOneOfASingleWorker) {
             EXPECT_TRUE(Names("tmp").isEmpty()) << Names("tmp").join(' ').toStdString();
         }
     }
+}
+
+// --report: one JSON object per file, in the order given, with every field;
+// the same bytes for -j 1 and -j 2, in a file and on stdout (the log then
+// goes to stderr).
+TEST_F(CliBatch, TheReportHasOneObjectPerFileWhateverTheWorkers) {
+    QStringList slides;
+    for (int i = 0; i < 200; ++i) slides << QString("<draw:page n='%1'>text %1</draw:page>").arg(i);
+    const QByteArray deck =
+        "<office:document-content>" + slides.join("").toUtf8() + "</office:document-content>";
+    const QByteArray cut = Presentation(deck, "\x89PNG cut");
+    const QStringList inputs = {
+        Write("big.odp",
+              Presentation("<big/>", "\x89PNG" + PackageBuilder::Incompressible(4 << 20))),
+        Write("a/x.odp", Presentation(deck, "\x89PNG a")),
+        Path("gone.odp"),
+        Write("b/x.odp", Presentation("<b/>", "\x89PNG b")),
+        Write("picture.odp", "\x89PNG\r\n\x1a\n not a zip"),
+        Write("cut.odp", cut.left(cut.indexOf("Pictures/p.png") - 700)),
+    };
+    const QStringList keys = {"exit_status", "input",   "lost",       "media_folder",
+                              "outcome",     "package", "slides_kept"};
+    QByteArray first;
+    for (const char* jobs : {"1", "2"}) {
+        EmptyOut();
+        QFile::remove(Path("report.jsonl"));
+        const CliRun run = Run(
+            QStringList{"-j", jobs, "-o", Path("out"), "--report", Path("report.jsonl")} + inputs);
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        const QByteArray report = Read(Path("report.jsonl"));
+        QList<QByteArray> lines = report.split('\n');
+        ASSERT_EQ(lines.takeLast(), QByteArray());  // every line ends in a newline
+        ASSERT_EQ(lines.size(), inputs.size()) << report.toStdString();
+        std::vector<QJsonObject> objects;
+        for (int i = 0; i < lines.size(); ++i) {
+            QJsonParseError error;
+            const QJsonDocument doc = QJsonDocument::fromJson(lines[i], &error);
+            ASSERT_EQ(error.error, QJsonParseError::NoError) << lines[i].toStdString();
+            ASSERT_TRUE(doc.isObject());
+            objects.push_back(doc.object());
+            EXPECT_EQ(objects.back().keys(), keys);
+            EXPECT_EQ(objects.back()["input"].toString(), inputs[i]);
+            EXPECT_TRUE(objects.back()["lost"].isArray());
+        }
+        const QJsonObject& whole = objects[1];
+        EXPECT_EQ(whole["outcome"].toString(), "repaired");
+        EXPECT_EQ(whole["exit_status"].toInt(), 0);
+        EXPECT_EQ(whole["slides_kept"].toInt(-1), 200);
+        EXPECT_EQ(whole["package"].toString(), Path("out/TORVEX_x.odp"));
+        EXPECT_TRUE(QFile::exists(whole["package"].toString()));
+        EXPECT_EQ(whole["media_folder"].toString(), Path("out/x.odp_MediaContent"));
+        EXPECT_TRUE(whole["lost"].toArray().isEmpty());
+        EXPECT_EQ(objects[3]["package"].toString(), Path("out/TORVEX_x (2).odp"));
+        for (const int notRepaired : {2, 4}) {
+            const QJsonObject& o = objects[size_t(notRepaired)];
+            EXPECT_EQ(o["outcome"].toString(), "not repaired") << notRepaired;
+            EXPECT_EQ(o["exit_status"].toInt(), 1);
+            EXPECT_TRUE(o["package"].isNull());
+            EXPECT_TRUE(o["media_folder"].isNull());
+            EXPECT_TRUE(o["slides_kept"].isNull());
+            EXPECT_FALSE(o["lost"].toArray().isEmpty());
+        }
+        const QJsonObject& damaged = objects[5];
+        EXPECT_EQ(damaged["outcome"].toString(), "repaired with losses");
+        EXPECT_EQ(damaged["exit_status"].toInt(), 3);
+        EXPECT_LT(damaged["slides_kept"].toInt(-1), 200);
+        EXPECT_FALSE(damaged["lost"].toArray().isEmpty());
+        if (first.isEmpty())
+            first = report;
+        else
+            EXPECT_EQ(report, first) << "-j " << jobs;
+    }
+    EmptyOut();
+    const CliRun toStdout =
+        Run(QStringList{"-j", "2", "-o", Path("out"), "--report", "-"} + inputs);
+    EXPECT_EQ(toStdout.out.toUtf8(), first);
+    EXPECT_TRUE(toStdout.err.contains(" saving of file done....")) << "the log goes to stderr";
 }
 
 // The numbers go by the order given, not by which file is done first: the

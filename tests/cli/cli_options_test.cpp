@@ -95,6 +95,34 @@ TEST(CliOptions, Jobs) {
     }
 }
 
+// --report FILE in both spellings, "-" for stdout (not taken for a file to
+// repair); a missing or empty name is a usage error.
+TEST(CliOptions, Report) {
+    const struct {
+        QStringList args;
+        const char* report;  // nullptr: refused
+    } cases[] = {
+        {{"a.odp"}, ""},
+        {{"--report", "r.jsonl", "a.odp"}, "r.jsonl"},
+        {{"--report=r.jsonl", "a.odp"}, "r.jsonl"},
+        {{"--report", "-", "a.odp"}, "-"},
+        {{"a.odp", "--report"}, nullptr},
+        {{"--report=", "a.odp"}, nullptr},
+        {{"--report", "", "a.odp"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        const auto options = ParseCliOptions(c.args, &error);
+        ASSERT_EQ(options.has_value(), c.report != nullptr) << c.args.join(' ').toStdString();
+        if (options) {
+            EXPECT_EQ(options->report, c.report);
+            EXPECT_EQ(options->files, QStringList{"a.odp"});
+        } else {
+            EXPECT_TRUE(error.startsWith("--report")) << error.toStdString();
+        }
+    }
+}
+
 TEST(CliOptions, QuietAndColour) {
     QString error;
     EXPECT_TRUE(ParseCliOptions({"-q", "a.odp"}, &error)->quiet);
