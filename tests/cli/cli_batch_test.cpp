@@ -188,6 +188,18 @@ TEST_F(CliBatch, TheReportHasOneObjectPerFileWhateverTheWorkers) {
     EXPECT_TRUE(toStdout.err.contains(" saving of file done....")) << "the log goes to stderr";
 }
 
+// A report that would replace a file given to repair is refused before
+// anything is done; the file stays as it was.
+TEST_F(CliBatch, TheReportNeverReplacesAFileGiven) {
+    const QByteArray bytes = Presentation("<a/>", "\x89PNG a");
+    const QString input = Write("a.odp", bytes);
+    const CliRun run = Run({"-o", Path("out"), "--report", input, input});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("a file given to repair")) << run.err.toStdString();
+    EXPECT_EQ(Read(input), bytes);
+    EXPECT_TRUE(Names("out").isEmpty());
+}
+
 // The numbers go by the order given, not by which file is done first: the
 // first x.odp is the slow one, and still gets the plain names.
 TEST_F(CliBatch, NumberedNamesFollowTheOrderGiven) {
