@@ -66,6 +66,34 @@ TEST_F(FlowTest, WrapsAtBreakCharactersWithinTheMaximumWidth) {
     ExpectRuns(dc, {{0, 0, "aaaa bbbb"}, {0, 13, "cccc"}});
 }
 
+// With a maximum width, centred and right-aligned lines break where the
+// measurement broke them, whatever rectangle they are drawn in: each line is
+// drawn once, at its aligned place, and no two lines share a row.
+TEST_F(FlowTest, AlignedWrappedLinesBreakAsMeasured) {
+    struct Case {
+        const char* tag;
+        int drawWidth;
+        std::vector<struct Run> runs;
+    };
+    // "aaaa bbbb" is 63 wide, "cc dd" 35: measured at 70 they are the two lines.
+    const Case cases[] = {
+        {"center", 70, {{3, 0, "aaaa bbbb"}, {17, 13, "cc dd"}}},
+        {"center", 64, {{0, 0, "aaaa bbbb"}, {14, 13, "cc dd"}}},
+        {"center", 200, {{68, 0, "aaaa bbbb"}, {82, 13, "cc dd"}}},
+        {"right", 70, {{7, 0, "aaaa bbbb"}, {35, 13, "cc dd"}}},
+        {"right", 64, {{1, 0, "aaaa bbbb"}, {29, 13, "cc dd"}}},
+        {"left", 64, {{0, 0, "aaaa bbbb"}, {0, 13, "cc dd"}}},
+    };
+    drawer.SetMaxWidth(70);
+    for (const Case& c : cases) {
+        const QString markup = QString("<%1>aaaa bbbb cc dd</%1>").arg(c.tag);
+        EXPECT_EQ(Measure(markup), QSize(63 + 1, 26 + 1)) << c.tag;
+        Draw(QRect(0, 0, c.drawWidth, 100));
+        SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.drawWidth));
+        ExpectRuns(dc, c.runs);
+    }
+}
+
 TEST_F(FlowTest, AWordWiderThanTheLineIsCutAndNeverLoops) {
     drawer.SetMaxWidth(70);
     const QString word(25, QChar('w'));
@@ -288,6 +316,18 @@ TEST_F(FlowTest, DisabledColoursGreyEverythingAndClearBackgrounds) {
     for (const auto& t : dc.texts) {
         EXPECT_EQ(t.colour, QColor(1, 2, 3)) << t.text.toStdString();
         EXPECT_FALSE(t.opaque);
+    }
+}
+
+// A size of 0, or one that reads as nothing, is the default font, not a
+// one-pixel one.
+TEST_F(FlowTest, FontSizeZeroOrUnreadableIsTheDefaultSize) {
+    for (const char* size : {"0", "abc", "0px", "-0"}) {
+        Measure(QString("<font size=%1>x</font><font size=20>y</font>").arg(size));
+        Draw(QRect(0, 0, 100, 50));
+        ASSERT_EQ(dc.texts.size(), 2u) << size;
+        EXPECT_EQ(dc.texts[0].font.size, 16) << size;
+        EXPECT_EQ(dc.texts[1].font.size, 20) << size;
     }
 }
 

@@ -130,6 +130,22 @@ TEST_F(TableTest, TextAroundNestedAndEscapedTables) {
     EXPECT_EQ(dc.Find("end")->y, 52);
 }
 
+// A tag left open in a cell ends with its cell: the bold opened before the
+// table still closes after it.
+TEST_F(TableTest, TagsLeftOpenInACellEndWithIt) {
+    drawer.MeasureHtml(dc, "<b>A<table><tr><td><i>x<u>y</td></tr></table>B</b>C");
+    Draw(QRect(0, 0, 200, 100));
+    ASSERT_EQ(dc.AllText(), "AxyBC");
+    const auto* x = dc.Find("x");
+    EXPECT_EQ(x->font.weight, 800);
+    EXPECT_TRUE(x->font.italic);
+    const auto* b = dc.Find("B");
+    EXPECT_EQ(b->font.weight, 800);
+    EXPECT_FALSE(b->font.italic);
+    EXPECT_FALSE(b->font.underline);
+    EXPECT_EQ(dc.Find("C")->font.weight, 400);
+}
+
 TEST_F(TableTest, BrokenTablesNeitherCrashNorLoop) {
     const QString cases[] = {
         "<table>",

@@ -54,6 +54,22 @@ TEST_F(StyleTest, SheetSyntax) {
     EXPECT_FALSE(sheet.FindStyle("h1").has_value());
     EXPECT_FALSE(sheet.FindStyle("h2").has_value());
     EXPECT_FALSE(sheet.FindStyle("empty").has_value());
+    // A block of blanks is a block: it replaces the earlier one.
+    sheet.LoadStyleSheet(QString("y {color:red} y { }"));
+    EXPECT_EQ(sheet.FindStyle("y"), std::optional<QString>(" "));
+    s = VelaStyle();
+    sheet.ApplyStyle("y", s, ctx);
+    EXPECT_EQ(s.textColour, VelaRGB(0, 0, 0));
+    // A bare value runs to the ";" as written: "red " is no colour, "bold " no weight.
+    sheet.LoadStyleSheet(
+        QString("z {color: red ; font-weight:bold } q {color: red;font-weight:bold}"));
+    s = VelaStyle();
+    sheet.ApplyStyle("z", s, ctx);
+    EXPECT_EQ(s.textColour, VelaRGB(0, 0, 0));
+    EXPECT_EQ(s.weight, 400);
+    sheet.ApplyStyle("q", s, ctx);
+    EXPECT_EQ(s.textColour, VelaRGB(255, 0, 0));
+    EXPECT_EQ(s.weight, 700);
     sheet.LoadStyleSheet(std::nullopt);
     EXPECT_EQ(sheet.Count(), 17);
 }

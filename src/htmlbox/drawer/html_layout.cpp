@@ -164,6 +164,7 @@ void CVelaHtmlLayout::StartLine() {
         m_line = VelaLineRecord();
         m_line.align = m_style.align;
         m_x = m_left;
+        m_nLineStart = m_x;
         return;
     }
     const auto& lines = m_d.m_lines;
@@ -186,6 +187,7 @@ void CVelaHtmlLayout::StartLine() {
         default:
             m_x = m_left;
     }
+    m_nLineStart = m_x;
 }
 
 void CVelaHtmlLayout::EndLine(int count) {
@@ -204,7 +206,7 @@ void CVelaHtmlLayout::EndLine(int count) {
 }
 
 bool CVelaHtmlLayout::NeedsWrapBefore(int width) const {
-    return m_wrapWidth > 0 && m_x > m_left && m_x + width > m_left + m_wrapWidth;
+    return m_wrapWidth > 0 && m_x > m_nLineStart && m_x + width > m_nLineStart + m_wrapWidth;
 }
 
 void CVelaHtmlLayout::PlaceText(const QString& run) {
@@ -213,7 +215,9 @@ void CVelaHtmlLayout::PlaceText(const QString& run) {
         const VelaTextExtent whole = Measure(text);
         QString part = text;
         QString rest;
-        const int spaceLeft = m_left + m_wrapWidth - m_x;
+        // The room left is the line's right end less the pen, the right end
+        // lying the maximum width after where the line starts.
+        const int spaceLeft = m_nLineStart + m_wrapWidth - m_x;
         if (m_wrapWidth > 0 && whole.width > spaceLeft) {
             // The longest piece that ends just after a break character and fits.
             std::vector<int> breaks;
@@ -234,7 +238,7 @@ void CVelaHtmlLayout::PlaceText(const QString& run) {
                 const int cut = breaks[size_t(found)];
                 part = TrimmedRight(text.left(cut));
                 rest = TrimmedLeft(text.mid(cut));
-            } else if (m_x <= m_left) {
+            } else if (m_x <= m_nLineStart) {
                 // A word wider than the whole line is cut where it must be.
                 int a = 1, b = text.size() - 1, fits = 1;
                 while (a <= b) {

@@ -103,6 +103,10 @@ private:
     int m_right = 0;
     int m_wrapWidth = 0;  // 0: no wrapping
     int m_nWidest = 0;
+    // Where the current line starts: the left edge while measuring, moved by
+    // the line's alignment while drawing. The room left on a line counts from
+    // here, so both passes break the text at the same places.
+    int m_nLineStart = 0;
 
     // The current line: while measuring it is built here and stored at its
     // end; while drawing it is the stored record.

@@ -88,8 +88,12 @@ QSize CVelaHtmlLayout::LayoutTable(const QString& text, int left, int right, int
     ++m_nTableCounter;
     ++m_nTableDepth;
     const int top = m_y;
+    // The table gives back the style it was met with; tags left open in its
+    // cells end with it.
     const VelaStyle saved = m_style;
+    const size_t depth = m_stack.size();
     QSize size = m_bMeasuring ? MeasureTable(text, wrapWidth) : DrawTable(text, left, right);
+    m_stack.resize(depth);
     m_style = saved;
     SelectFont();
     m_y = top + size.height();
@@ -155,7 +159,9 @@ QSize CVelaHtmlLayout::MeasureTable(const QString& text, int wrapWidth) {
             rec.explicitWidth = m_style.width;
             rec.fixed = m_style.width > 0;
             m_y = 0;
+            const size_t depth = m_stack.size();
             const QSize content = LayoutContent(cell.content, 0, 0, rec.wrapWidth);
+            m_stack.resize(depth);
             const int contentWidth = std::max(m_style.width, content.width());
             rec.contentWidth = contentWidth;
             rec.width = contentWidth + 2 * inset;
@@ -317,8 +323,10 @@ QSize CVelaHtmlLayout::DrawTable(const QString& text, int left, int right) {
             if (m_style.valign == 1) top += free / 2;
             if (m_style.valign == 2) top += free;
             m_y = top;
+            const size_t depth = m_stack.size();
             LayoutContent(row.cells[k].content, content.left(), content.left() + content.width(),
                           cell.wrapWidth);
+            m_stack.resize(depth);
         }
     }
     return QSize(box.width() + offset, height);

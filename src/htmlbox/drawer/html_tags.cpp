@@ -292,9 +292,10 @@ void CVelaHtmlLayout::Rule(const MarkupAttributes& attributes) {
 
 void CVelaHtmlLayout::Tab(int count) {
     const int tab = m_d.m_nTabWidth > 0 ? m_d.m_nTabWidth : 32;
-    const int offset = m_x - m_left;
+    // Stops count from where the line starts, the same in both passes.
+    const int offset = m_x - m_nLineStart;
     if (offset % tab != 0) {
-        m_x = m_left + (offset / tab + 1) * tab;
+        m_x = m_nLineStart + (offset / tab + 1) * tab;
         --count;
     }
     m_x += count * tab;

@@ -6,6 +6,8 @@
 
 // The largest font cell the drawer asks a canvas for.
 constexpr int kMaxFontSize = 1000;
+// The cell of a font whose size is 0 or could not be read: the default style's.
+constexpr int kDefaultFontSize = 16;
 
 // The current formatting state of the drawer; the style stack holds copies.
 struct VelaStyle {
@@ -43,8 +45,10 @@ struct VelaStyle {
     VelaFont Font() const {
         VelaFont f;
         f.face = face.left(31);
-        // No glyph larger than a screen: a runaway size must not exhaust memory.
-        f.size = fontSize < 1 ? 1 : (fontSize > kMaxFontSize ? kMaxFontSize : fontSize);
+        // A font of height 0 is one of the default size, not an invisible one;
+        // no glyph larger than a screen: a runaway size must not exhaust memory.
+        f.size =
+            fontSize < 1 ? kDefaultFontSize : (fontSize > kMaxFontSize ? kMaxFontSize : fontSize);
         f.weight = weight;
         f.italic = italic;
         f.underline = underline;

@@ -124,7 +124,8 @@ void CVelaStyleSheet::Parse(const QString& text) {
         const int close = text.indexOf('}', open + 1);
         if (close < 0) break;
         const QString block = text.mid(open + 1, close - open - 1);
-        if (!selector.isEmpty() && !block.trimmed().isEmpty()) m_selectors[selector] = block;
+        // A block of blanks is a block: it replaces an earlier one and sets nothing.
+        if (!selector.isEmpty() && !block.isEmpty()) m_selectors[selector] = block;
         i = close + 1;
     }
 }
@@ -166,7 +167,8 @@ void CVelaStyleSheet::ApplyDeclarations(const QString& text, VelaStyle& style,
             } else {
                 const int semi = block.indexOf(';', i);
                 const int stop = semi < 0 ? n : semi;
-                value = block.mid(i, stop - i).trimmed();
+                // As written up to the ";": "red " is not a colour name.
+                value = block.mid(i, stop - i);
                 i = semi < 0 ? n : semi + 1;
             }
         } else {
