@@ -20,7 +20,7 @@ command -v 7z > /dev/null || { echo "7z is needed as a peer: apt-get install -y 
 # Thousands of small files: in memory when there is room (/dev/shm).
 scratch="${FAULTS_TMP:-$( [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")}"
 work="$(mktemp -d "$scratch/pelmark-bench-faults-XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+[ -n "${FAULTS_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
 faults="$here/bench/faults/faults.py"
 
 decks=("$@")

@@ -12,6 +12,8 @@ QString CompletedLogLine(const QString& packagePath, const SalvageResult& salvag
                          const CompletionResult& completion) {
     QStringList done;
     for (const QString& name : salvage.putRight) done << name + " put right (one flipped bit)";
+    for (const QString& name : salvage.fromWitnesses)
+        done << name + " read by the record its data bears out";
     for (const QString& name : salvage.toStreamEnd)
         done << name + " inflated to the end of its stream";
     for (const QString& name : salvage.foundWithoutHeader)

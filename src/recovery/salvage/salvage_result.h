@@ -15,8 +15,12 @@ struct SalvageResult {
     int slidesKept = 0;           // Whole and Salvaged
     int slidesFromLaterRuns = 0;  // of those, slides found past the damage
 
-    QStringList toStreamEnd;         // members without sizes inflated to the end of their stream
-    QStringList putRight;            // one flipped bit corrected, CRC-32 confirmed
+    QStringList toStreamEnd;  // members without sizes inflated to the end of their stream
+    QStringList putRight;     // one flipped bit corrected, CRC-32 confirmed
+    // Members read again by the record (local header, descriptor or central
+    // directory entry) whose account their data bears out, where the walk
+    // missed them, cut them short, swallowed them or named them wrongly.
+    QStringList fromWitnesses;
     QStringList foundWithoutHeader;  // members whose local header was damaged or gone
     QStringList salvaged;            // damaged XML members cut back to a well-formed prefix
     QStringList leftOut;  // XML members that were not well-formed and could not be salvaged
@@ -24,8 +28,9 @@ struct SalvageResult {
     QStringList damagedPictures;
 
     bool Changed() const {
-        return !toStreamEnd.isEmpty() || !putRight.isEmpty() || !foundWithoutHeader.isEmpty() ||
-               !salvaged.isEmpty() || !leftOut.isEmpty() || !damagedPictures.isEmpty() ||
+        return !toStreamEnd.isEmpty() || !putRight.isEmpty() || !fromWitnesses.isEmpty() ||
+               !foundWithoutHeader.isEmpty() || !salvaged.isEmpty() || !leftOut.isEmpty() ||
+               !damagedPictures.isEmpty() ||
                slides == Slides::Lost;
     }
 };

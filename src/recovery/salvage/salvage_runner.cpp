@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 #include <QTemporaryFile>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <deque>
 #include <memory>
@@ -23,6 +24,8 @@
 #include "recovery/member_records.h"
 #include "recovery/package_kind.h"
 #include "recovery/salvage/central_directory.h"
+#include "recovery/salvage/central_entries.h"
+#include "recovery/salvage/member_witnesses.h"
 #include "recovery/salvage/partial_inflate.h"
 #include "recovery/salvage/xml_prefix.h"
 #include "recovery/salvage/xml_salvage.h"
@@ -58,7 +61,10 @@ struct Member {
     uint16_t method = kMethodDeflate;
     bool copied = false;  // the extraction copies it (equal sizes)
     RecordedCheck recorded;
-    bool found = false;  // from the search of unclaimed bytes
+    bool found = false;                         // from the search of unclaimed bytes
+    const LocalHeaderRecord* record = nullptr;  // the walk's, for a member the walk met
+    bool checked = false;                       // the file it was extracted to is it, as recorded
+    bool settled = false;                       // its witnesses put it (or its name) right
 };
 
 // What inflating (or copying) a member that is not whole gave.
@@ -116,6 +122,9 @@ private:
     bool SomethingMissing(const std::vector<DirectoryEntry>* named) const;
     void Survey();
     void CheckExtracted();
+    // The central directory and the other witnesses against what the walk found.
+    void HearWitnesses();
+    QSet<QByteArray> ListedNames() const;
     void TryMember(const Member& m);
     void FindOrphans();
     void SalvageXml(Attempt& attempt);
@@ -138,7 +147,8 @@ private:
     platform::ReadOnlyFile m_package;
     bool m_openFailed = false;
     int64_t m_length = -1;
-    std::deque<Member> m_members;  // file order, found members after them; never moves
+    std::vector<LocalHeaderRecord> m_walked;  // when the scan recorded none
+    std::deque<Member> m_members;             // file order, found members after them; never moves
     std::vector<Attempt> m_attempts;
     std::vector<ByteRange> m_headersOnly;  // local headers of entries that hold nothing
     QSet<QString> m_whole;                 // paths holding a member recovered whole
@@ -174,7 +184,7 @@ bool Runner::IsDirectory(const ByteRange& r, std::vector<DirectoryEntry>* entrie
 }
 
 void Runner::Survey() {
-    std::vector<LocalHeaderRecord> walked;
+    std::vector<LocalHeaderRecord>& walked = m_walked;
     if (!m_records)
         WalkLocalHeaders(m_package, m_keepRunning,
                          [&walked](const LocalHeaderRecord& r) { walked.push_back(r); });
@@ -184,6 +194,7 @@ void Runner::Survey() {
         Member m;
         m.path = MemberFilePath(r.entry.name);
         m.headerOffset = r.headerOffset;
+        m.record = &r;
         m.dataOffset = std::min<int64_t>(int64_t(r.entry.dataOffset), m_length);
         // A folder entry or an empty member holds no data, but its header
         // is no lost member either.
@@ -257,7 +268,7 @@ void Runner::CheckExtracted() {
     m_verified.reserve(qsizetype(m_members.size()));
     // A file read back is summed once, however many members name it.
     QHash<QString, FileSum> read;
-    for (const Member& m : m_members) {
+    for (Member& m : m_members) {
         if (!m.recorded.sizeKnown) continue;
         FileSum sum;
         if (!RecordedSum(m.path, &sum)) {
@@ -266,6 +277,7 @@ void Runner::CheckExtracted() {
             sum = *it;
         }
         if (sum.read && m.recorded.Matches(uint64_t(sum.length), sum.crc)) {
+            m.checked = true;
             m_whole.insert(m.path);
             if (m.recorded.crcKnown) m_verified.insert(m.path);
         }
@@ -273,7 +285,7 @@ void Runner::CheckExtracted() {
 }
 
 void Runner::TryMember(const Member& m) {
-    if (m_whole.contains(m.path) || !Running() || !OpenPackage()) return;
+    if (m.settled || m_whole.contains(m.path) || !Running() || !OpenPackage()) return;
     Attempt attempt;
     attempt.member = &m;
     attempt.decoded = NewTempFile();
@@ -321,6 +333,130 @@ void Runner::TryMember(const Member& m) {
     // Damaged: only XML members are worked on further; any other keeps what
     // the extraction made of it.
     if (IsXmlName(m.path)) m_attempts.push_back(std::move(attempt));
+}
+
+QSet<QByteArray> Runner::ListedNames() const {
+    // The manifest lists every member but itself and the mimetype.
+    QSet<QByteArray> names;
+    QFile manifest(FullPath(kManifest));
+    if (!manifest.open(QIODevice::ReadOnly) || manifest.size() > (int64_t(16) << 20)) return names;
+    QXmlStreamReader xml(&manifest);
+    while (!xml.atEnd() && !xml.hasError()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        for (const QXmlStreamAttribute& a : xml.attributes())
+            if (a.name() == QLatin1String("full-path")) names.insert(a.value().toUtf8());
+    }
+    return names;
+}
+
+void Runner::HearWitnesses() {
+    if (!Running()) return;
+    // The end of an intact package is in the walk's hands: the file need
+    // not even be opened unless a witness disagrees.
+    std::optional<std::vector<CentralEntry>> inTail;
+    if (m_records) inTail = CentralEntriesInTail(m_records->end, m_length);
+    if (!inTail && !OpenPackage()) return;
+    const std::vector<CentralEntry> central =
+        inTail ? std::move(*inTail) : ReadCentralEntries(m_package, m_length);
+    if (central.empty()) return;
+    std::vector<WalkedMember> walked;
+    walked.reserve(m_members.size());
+    for (const Member& m : m_members)
+        if (m.record)
+            walked.push_back(
+                {m.record, m.checked && m.recorded.crcKnown, m.recorded.size, m.recorded.crc});
+    // Only the names that are in dispute need the manifest.
+    QSet<QByteArray> listed;
+    bool listedRead = false;
+    const auto listedNames = [&]() -> const QSet<QByteArray>& {
+        if (!listedRead) listed = ListedNames();
+        listedRead = true;
+        return listed;
+    };
+    bool disputed = false;
+    {
+        QHash<int64_t, const CentralEntry*> byOffset;
+        for (const CentralEntry& e : central) byOffset.insert(e.headerOffset, &e);
+        for (const WalkedMember& w : walked) {
+            const CentralEntry* e = byOffset.value(w.record->headerOffset, nullptr);
+            QString name = w.record->entry.name;
+            name.replace('\\', '/');
+            if (!w.whole || !e || e->name != name.toLatin1() || e->crc != w.crc ||
+                e->uncompressedSize != w.size)
+                disputed = true;
+        }
+        disputed = disputed || walked.size() < central.size();
+    }
+    if (!disputed || !OpenPackage()) return;
+    const std::vector<SettledMember> settled =
+        ::HearWitnesses(m_package, m_length, walked, central, listedNames(), m_keepRunning);
+
+    QSet<QString> settledPaths, oldPaths;
+    for (const SettledMember& s : settled) {
+        if (!Running()) return;
+        QString stored = QString::fromLatin1(s.name);
+        stored.replace('/', '\\');
+        const QString path = MemberFilePath(stored);
+        const QString oldPath = s.walked ? MemberFilePath(s.walked->entry.name) : QString();
+        if (path.isEmpty()) {
+            // A folder's entry whose name lied: the file made of it goes.
+            if (!oldPath.isEmpty()) oldPaths.insert(oldPath);
+            continue;
+        }
+        bool installed = false;
+        if (s.reading) {
+            std::unique_ptr<QTemporaryFile> out = NewTempFile();
+            QTemporaryFile* file = out.get();
+            installed = file &&
+                        WriteReading(
+                            m_package, *s.reading,
+                            [file](const char* d, int64_t n) { return file->write(d, n) == n; },
+                            m_keepRunning) &&
+                        file->flush() && Install(path, *file);
+        } else {
+            QFile walkedFile(FullPath(oldPath));
+            installed = walkedFile.open(QIODevice::ReadOnly) && Install(path, walkedFile);
+        }
+        if (!installed) continue;
+        settledPaths.insert(path);
+        m_whole.insert(path);
+        m_verified.insert(path);
+        if (s.reading && s.reading->flippedBit >= 0)
+            m_result.putRight << path;
+        else
+            m_result.fromWitnesses << path;
+        if (!oldPath.isEmpty() && oldPath != path) oldPaths.insert(oldPath);
+
+        auto member = std::find_if(m_members.begin(), m_members.end(), [&s](const Member& m) {
+            return !m.found && m.headerOffset == s.headerOffset;
+        });
+        if (member == m_members.end()) {
+            Member m;
+            m.path = path;
+            m.headerOffset = s.headerOffset;
+            m.dataOffset = m.end = s.reading ? s.reading->dataOffset : s.headerOffset;
+            m_members.push_back(m);
+            member = m_members.end() - 1;
+        }
+        member->settled = true;
+        if (s.reading)
+            member->coveredEnd = std::min(
+                m_length,
+                std::max(member->coveredEnd, s.reading->dataOffset + s.reading->dataBytes));
+    }
+    // A file that holds a member under a name that lost to another witness's
+    // goes, unless another member is rightly there.
+    for (const QString& old : oldPaths) {
+        if (settledPaths.contains(old)) continue;
+        const bool owned = std::any_of(m_members.begin(), m_members.end(), [&old](const Member& m) {
+            return m.path == old && m.checked && !m.settled;
+        });
+        if (owned) continue;
+        platform::DeleteFile(FullPath(old));
+        m_whole.remove(old);
+        m_verified.remove(old);
+        m_folderChanged = true;
+    }
 }
 
 void Runner::FindOrphans() {
@@ -558,6 +694,7 @@ SalvageResult Runner::Run(const QString& packagePath) {
     if (m_length >= 0 || OpenPackage()) {
         Survey();
         CheckExtracted();
+        HearWitnesses();
         for (const Member& m : m_members)
             if (!m.recorded.sizeKnown || !m_whole.contains(m.path)) TryMember(m);
         FindOrphans();

@@ -1,0 +1,178 @@
+#include "recovery/salvage/central_entries.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/files.h"
+#include "recovery/entry_scanner.h"
+
+namespace {
+
+constexpr int64_t kHeaderBytes = 46;
+constexpr int64_t kEndBytes = 22;
+constexpr int64_t kLocatorBytes = 20;
+constexpr int64_t kZip64EndBytes = 56;
+// An end record lies within its largest comment of the end of the file.
+constexpr int64_t kEndSearch = kEndBytes + 0xFFFF;
+// A directory larger than this is not read.
+constexpr int64_t kMaxDirectoryBytes = int64_t(64) << 20;
+constexpr uint32_t kZip64Marker = 0xFFFFFFFF;
+constexpr uint16_t kZip64ExtraId = 0x0001;
+
+uint64_t Le(const unsigned char* p, int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+bool IsSignature(const unsigned char* p, unsigned char a, unsigned char b) {
+    return p[0] == 'P' && p[1] == 'K' && p[2] == a && p[3] == b;
+}
+
+// The zip64 extra field gives, in this order, each of the uncompressed size,
+// the compressed size and the header offset whose 32-bit field holds the marker.
+void ReadZip64Extra(const unsigned char* extra, int64_t count, CentralEntry* e, bool wantSize,
+                    bool wantCompressed, bool wantOffset) {
+    for (int64_t at = 0; at + 4 <= count;) {
+        const uint16_t id = uint16_t(Le(extra + at, 2));
+        const int64_t size = int64_t(Le(extra + at + 2, 2));
+        at += 4;
+        if (id == kZip64ExtraId) {
+            const int64_t end = std::min(at + size, count);
+            const auto take = [&](uint64_t* field) {
+                if (at + 8 > end) return;
+                *field = Le(extra + at, 8);
+                at += 8;
+            };
+            uint64_t offset = uint64_t(e->headerOffset);
+            if (wantSize) take(&e->uncompressedSize);
+            if (wantCompressed) take(&e->compressedSize);
+            if (wantOffset) take(&offset);
+            e->headerOffset = int64_t(std::min<uint64_t>(offset, INT64_MAX));
+            return;
+        }
+        at += size;
+    }
+}
+
+// The file header at `p`, of which `count` bytes are in hand; its length in
+// `*size`. False when it does not fit or points outside the file.
+bool ReadHeader(const unsigned char* p, int64_t count, int64_t length, CentralEntry* e,
+                int64_t* size) {
+    if (count < kHeaderBytes || !IsSignature(p, 1, 2)) return false;
+    const int64_t nameLength = int64_t(Le(p + 28, 2));
+    const int64_t extraLength = int64_t(Le(p + 30, 2));
+    const int64_t commentLength = int64_t(Le(p + 32, 2));
+    *size = kHeaderBytes + nameLength + extraLength + commentLength;
+    if (nameLength == 0 || kHeaderBytes + nameLength + extraLength > count) return false;
+    e->flags = uint16_t(Le(p + 8, 2));
+    e->method = uint16_t(Le(p + 10, 2));
+    e->crc = uint32_t(Le(p + 16, 4));
+    e->compressedSize = Le(p + 20, 4);
+    e->uncompressedSize = Le(p + 24, 4);
+    e->headerOffset = int64_t(Le(p + 42, 4));
+    e->name = QByteArray(reinterpret_cast<const char*>(p + kHeaderBytes), int(nameLength));
+    const bool wantSize = e->uncompressedSize == kZip64Marker;
+    const bool wantCompressed = e->compressedSize == kZip64Marker;
+    const bool wantOffset = uint64_t(e->headerOffset) == kZip64Marker;
+    if (wantSize || wantCompressed || wantOffset)
+        ReadZip64Extra(p + kHeaderBytes + nameLength, extraLength, e, wantSize, wantCompressed,
+                       wantOffset);
+    return e->headerOffset < length;
+}
+
+// Every file header in `bytes` (which start at file offset `offset`): read
+// back to back from `from`, and where one does not read, from the next
+// signature on.
+std::vector<CentralEntry> HeadersIn(const unsigned char* bytes, int64_t count, int64_t from,
+                                    int64_t length) {
+    std::vector<CentralEntry> entries;
+    int64_t at = from;
+    while (at + kHeaderBytes <= count) {
+        CentralEntry e;
+        int64_t size = 0;
+        if (ReadHeader(bytes + at, count - at, length, &e, &size)) {
+            entries.push_back(std::move(e));
+            at += size;
+            continue;
+        }
+        const auto* next = static_cast<const unsigned char*>(
+            memmem(bytes + at + 1, size_t(count - at - 1), "PK\x01\x02", 4));
+        if (!next) break;
+        at = next - bytes;
+    }
+    return entries;
+}
+
+// Where the directory lies by the end record among `bytes`: [*begin, *end)
+// in file offsets. False when no end record is there.
+bool LocateDirectory(const unsigned char* bytes, int64_t count, int64_t offset, int64_t length,
+                     const platform::ReadOnlyFile* file, int64_t* begin, int64_t* end) {
+    for (int64_t i = count - kEndBytes; i >= 0; --i) {
+        if (!IsSignature(bytes + i, 5, 6)) continue;
+        const int64_t record = offset + i;
+        uint64_t size = Le(bytes + i + 12, 4), start = Le(bytes + i + 16, 4);
+        int64_t directoryEnd = record;
+        if (i >= kLocatorBytes && IsSignature(bytes + i - kLocatorBytes, 6, 7)) {
+            // A zip64 end record before the locator holds the real size and offset.
+            const uint64_t at64 = Le(bytes + i - kLocatorBytes + 8, 8);
+            unsigned char z[kZip64EndBytes];
+            if (at64 < uint64_t(length) && file &&
+                file->ReadAt(int64_t(at64), z, kZip64EndBytes) == kZip64EndBytes &&
+                IsSignature(z, 6, 6)) {
+                if (size == kZip64Marker) size = Le(z + 40, 8);
+                if (start == kZip64Marker) start = Le(z + 48, 8);
+                directoryEnd = int64_t(at64);
+            }
+        }
+        // One of the two may lie: the start is where a file header is.
+        const auto headerAt = [&](uint64_t at) {
+            if (at >= uint64_t(directoryEnd)) return false;
+            unsigned char sig[4];
+            if (int64_t(at) >= offset)
+                return int64_t(at) + 4 <= offset + count &&
+                       IsSignature(bytes + (at - offset), 1, 2);
+            return file && file->ReadAt(int64_t(at), sig, 4) == 4 && IsSignature(sig, 1, 2);
+        };
+        if (headerAt(start)) {
+            *begin = int64_t(start);
+        } else if (size <= uint64_t(directoryEnd) && headerAt(uint64_t(directoryEnd) - size)) {
+            *begin = directoryEnd - int64_t(size);
+        } else {
+            continue;
+        }
+        *end = directoryEnd;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::vector<CentralEntry>> CentralEntriesInTail(const WalkEnd& walkEnd,
+                                                              int64_t length) {
+    if (walkEnd.tail.empty() || walkEnd.tailOffset + int64_t(walkEnd.tail.size()) != length)
+        return std::nullopt;
+    int64_t begin = 0, end = 0;
+    const unsigned char* tail = walkEnd.tail.data();
+    const auto count = int64_t(walkEnd.tail.size());
+    if (!LocateDirectory(tail, count, walkEnd.tailOffset, length, nullptr, &begin, &end))
+        return std::nullopt;
+    return HeadersIn(tail, end - walkEnd.tailOffset, begin - walkEnd.tailOffset, length);
+}
+
+std::vector<CentralEntry> ReadCentralEntries(const platform::ReadOnlyFile& file, int64_t length) {
+    const int64_t searched = std::min(length, kEndSearch);
+    std::vector<unsigned char> last(static_cast<size_t>(searched));
+    const int64_t offset = length - searched;
+    if (searched <= 0 || file.ReadAt(offset, last.data(), searched) != searched) return {};
+    int64_t begin = 0, end = 0;
+    if (!LocateDirectory(last.data(), searched, offset, length, &file, &begin, &end))
+        return HeadersIn(last.data(), searched, 0, length);
+    if (begin >= offset) return HeadersIn(last.data(), end - offset, begin - offset, length);
+    if (end - begin > kMaxDirectoryBytes) return HeadersIn(last.data(), searched, 0, length);
+    std::vector<unsigned char> directory(static_cast<size_t>(end - begin));
+    const int64_t got = file.ReadAt(begin, directory.data(), end - begin);
+    if (got <= 0) return {};
+    return HeadersIn(directory.data(), got, 0, length);
+}

@@ -1,0 +1,242 @@
+#include "recovery/salvage/member_readings.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+
+#include "platform/files.h"
+#include "recovery/crc32.h"
+
+namespace {
+
+constexpr uint16_t kStored = 0;
+constexpr uint16_t kDeflate = 8;
+constexpr uint64_t kMaxMemberBytes = 0xFFFFFFFFull;
+// A stream is inflated no further than this past what a witness recorded.
+constexpr uint64_t kMinInflateLimit = uint64_t(64) << 20;
+constexpr int64_t kChunk = 256 * 1024;
+constexpr int kDescriptorBytes = 16;
+// Stored data above this is not searched for a flipped bit: the chance that
+// some bit of data that is not the member's gives the CRC-32 grows with it.
+constexpr uint64_t kMaxLocatedStored = uint64_t(8) << 20;
+
+bool OneBitApart(uint64_t a, uint64_t b) {
+    const uint64_t x = a ^ b;
+    return x != 0 && (x & (x - 1)) == 0;
+}
+
+// The lengths and CRC-32s the witnesses recorded.
+struct Recorded {
+    std::vector<uint64_t> sizes;
+    std::vector<uint32_t> crcs;
+
+    // `length` bytes with CRC-32 `crc` are the member: both as recorded, or
+    // one of them one bit off a recorded one (the other witnesses' lie).
+    bool Checks(uint64_t length, uint32_t crc) const {
+        const auto has = [](const auto& v, uint64_t x) {
+            return std::find(v.begin(), v.end(), x) != v.end();
+        };
+        const bool crcExact = has(crcs, crc), lengthExact = has(sizes, length);
+        if (crcExact && lengthExact) return true;
+        if (crcExact)
+            return std::any_of(sizes.begin(), sizes.end(),
+                               [length](uint64_t s) { return OneBitApart(s, length); });
+        if (lengthExact)
+            return std::any_of(crcs.begin(), crcs.end(),
+                               [crc](uint32_t c) { return OneBitApart(c, crc); });
+        return false;
+    }
+};
+
+bool IsDescriptorAt(const platform::ReadOnlyFile& file, int64_t at, Claim* claim) {
+    unsigned char d[kDescriptorBytes];
+    if (file.ReadAt(at, d, kDescriptorBytes) != kDescriptorBytes) return false;
+    if (!(d[0] == 'P' && d[1] == 'K' && d[2] == 7 && d[3] == 8)) return false;
+    const auto le32 = [&d](int p) {
+        return uint32_t(d[p]) | (uint32_t(d[p + 1]) << 8) | (uint32_t(d[p + 2]) << 16) |
+               (uint32_t(d[p + 3]) << 24);
+    };
+    claim->method = kDeflate;
+    claim->crc = le32(4);
+    claim->crcKnown = true;
+    claim->compressedSize = le32(8);
+    claim->uncompressedSize = le32(12);
+    claim->sizesKnown = true;
+    return true;
+}
+
+class Finder {
+public:
+    Finder(const platform::ReadOnlyFile& file, const Witnesses& w,
+           const std::function<bool()>& keepRunning)
+        : m_file(file), m_w(w), m_keepRunning(keepRunning) {
+        for (const Claim& c : w.claims) {
+            if (c.sizesKnown) {
+                m_recorded.sizes.push_back(c.uncompressedSize);
+                if (c.method == kStored) m_recorded.sizes.push_back(c.compressedSize);
+            }
+            if (c.crcKnown) m_recorded.crcs.push_back(c.crc);
+            if (c.method == kStored) m_storedClaimed = true;
+            if (c.method == kStored || c.method == kDeflate) AddMethod(c.method);
+        }
+        AddMethod(kDeflate);
+        AddMethod(kStored);
+    }
+
+    std::optional<Reading> Find() {
+        if (m_recorded.crcs.empty()) return std::nullopt;  // nothing to check the data against
+        std::vector<int64_t> offsets;
+        for (const int64_t at : m_w.dataOffsets)
+            if (at >= 0 && at <= m_w.end &&
+                std::find(offsets.begin(), offsets.end(), at) == offsets.end())
+                offsets.push_back(at);
+        for (const int64_t at : offsets)
+            for (const uint16_t method : m_methods) {
+                if (!m_keepRunning()) return std::nullopt;
+                std::optional<Reading> r = method == kDeflate ? Inflated(at) : Stored(at);
+                if (r) return r;
+            }
+        if (!offsets.empty() && m_storedClaimed) return FlippedBit(offsets.front());
+        return std::nullopt;
+    }
+
+private:
+    void AddMethod(uint16_t method) {
+        if (std::find(m_methods.begin(), m_methods.end(), method) == m_methods.end())
+            m_methods.push_back(method);
+    }
+
+    std::optional<Reading> Inflated(int64_t at) {
+        uint64_t largest = 0;
+        for (const uint64_t s : m_recorded.sizes) largest = std::max(largest, s);
+        const uint64_t limit =
+            std::min(kMaxMemberBytes, std::max(kMinInflateLimit, largest * 2 + 1));
+        const PartialInflate p = InflateAsFarAsItGoes(
+            m_file, at, m_w.end, limit, [](const char*, int64_t) { return true; }, m_keepRunning);
+        if (!p.streamEnded) return std::nullopt;
+        Recorded recorded = m_recorded;
+        // The descriptor the data ends at is a witness too.
+        Claim descriptor;
+        if (IsDescriptorAt(m_file, at + p.consumed, &descriptor)) {
+            recorded.sizes.push_back(descriptor.uncompressedSize);
+            recorded.crcs.push_back(descriptor.crc);
+        }
+        if (!recorded.Checks(p.produced, p.crc)) return std::nullopt;
+        return Reading{at, kDeflate, p.consumed, p.produced, p.crc, -1};
+    }
+
+    // Stored: the data is as long as a recorded size; its CRC-32 is taken
+    // at every such length in one pass.
+    std::optional<Reading> Stored(int64_t at) {
+        std::vector<uint64_t> lengths;
+        for (const uint64_t s : m_recorded.sizes)
+            if (s > 0 && int64_t(s) <= m_w.end - at) lengths.push_back(s);
+        std::sort(lengths.begin(), lengths.end());
+        lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+        m_storedCrcs.assign(lengths.size(), 0);
+        m_storedLengths = lengths;
+        m_storedAt = at;
+        if (lengths.empty()) return std::nullopt;
+        std::vector<unsigned char> buffer(size_t(std::min<uint64_t>(kChunk, lengths.back())));
+        uint64_t done = 0;
+        uint32_t crc = 0;
+        size_t next = 0;
+        while (next < lengths.size()) {
+            if (!m_keepRunning()) return std::nullopt;
+            const int64_t want = int64_t(std::min<uint64_t>(buffer.size(), lengths[next] - done));
+            const int64_t n = m_file.ReadAt(at + int64_t(done), buffer.data(), want);
+            if (n <= 0) break;
+            crc = Crc32(crc, buffer.data(), size_t(n));
+            done += uint64_t(n);
+            while (next < lengths.size() && lengths[next] == done) {
+                m_storedCrcs[next] = crc;
+                if (m_recorded.Checks(done, crc))
+                    return Reading{at, kStored, int64_t(done), done, crc, -1};
+                ++next;
+            }
+        }
+        m_storedLengths.resize(next);
+        return std::nullopt;
+    }
+
+    // Stored data as long as recorded whose CRC-32 is not: the difference
+    // names the one bit that went wrong.
+    std::optional<Reading> FlippedBit(int64_t at) {
+        if (!Stored(at) && m_storedAt == at) {
+            for (size_t i = 0; i < m_storedLengths.size(); ++i) {
+                const uint64_t length = m_storedLengths[i];
+                if (length > kMaxLocatedStored) continue;
+                for (const uint32_t crc : m_recorded.crcs) {
+                    const int64_t bit =
+                        BitOfCrcDifference(length, m_storedCrcs[i] ^ crc, m_keepRunning);
+                    if (bit >= 0) return Reading{at, kStored, int64_t(length), length, crc, bit};
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    const platform::ReadOnlyFile& m_file;
+    const Witnesses& m_w;
+    const std::function<bool()>& m_keepRunning;
+    Recorded m_recorded;
+    std::vector<uint16_t> m_methods;
+    bool m_storedClaimed = false;
+    int64_t m_storedAt = -1;
+    std::vector<uint64_t> m_storedLengths;
+    std::vector<uint32_t> m_storedCrcs;
+};
+
+}  // namespace
+
+std::optional<Reading> FindReading(const platform::ReadOnlyFile& file, const Witnesses& witnesses,
+                                   const std::function<bool()>& keepRunning) {
+    return Finder(file, witnesses, keepRunning).Find();
+}
+
+bool WriteReading(const platform::ReadOnlyFile& file, const Reading& reading, const ByteSink& sink,
+                  const std::function<bool()>& keepRunning) {
+    if (reading.method == kStored) {
+        const int64_t flipByte = reading.flippedBit >= 0 ? reading.flippedBit / 8 : -1;
+        const auto flipMask = char(reading.flippedBit >= 0 ? 1 << (reading.flippedBit % 8) : 0);
+        int64_t passed = 0;
+        std::vector<char> piece;
+        uint32_t crc = 0;
+        const ByteSink put = [&](const char* data, int64_t n) {
+            if (flipByte >= passed && flipByte < passed + n) {
+                piece.assign(data, data + n);
+                piece[size_t(flipByte - passed)] ^= flipMask;
+                data = piece.data();
+            }
+            passed += n;
+            crc = Crc32(crc, data, size_t(n));
+            return sink(data, n);
+        };
+        const int64_t copied =
+            CopyAsFarAsItGoes(file, reading.dataOffset, reading.dataBytes, put, nullptr);
+        return copied == reading.dataBytes && uint64_t(copied) == reading.size &&
+               crc == reading.crc;
+    }
+    const PartialInflate p =
+        InflateAsFarAsItGoes(file, reading.dataOffset, reading.dataOffset + reading.dataBytes,
+                             reading.size, sink, keepRunning);
+    return p.produced == reading.size && p.crc == reading.crc && !p.dataError && !p.stopped;
+}
+
+int64_t BitOfCrcDifference(uint64_t length, uint32_t difference,
+                           const std::function<bool()>& keepRunning) {
+    if (length == 0 || difference == 0) return -1;
+    // What flipping each bit of the last byte does to the CRC-32; each byte
+    // further from the end carries it through one more step of the register.
+    const z_crc_t* table = get_crc_table();
+    std::array<uint32_t, 8> effect;
+    for (int b = 0; b < 8; ++b) effect[size_t(b)] = uint32_t(table[1u << b]);
+    for (uint64_t q = length; q-- > 0;) {
+        for (int b = 0; b < 8; ++b)
+            if (effect[size_t(b)] == difference) return int64_t(q) * 8 + b;
+        for (uint32_t& c : effect) c = uint32_t(table[c & 0xFF]) ^ (c >> 8);
+        if ((q & 0xFFFF) == 0 && !keepRunning()) return -1;
+    }
+    return -1;
+}

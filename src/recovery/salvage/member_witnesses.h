@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSet>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "recovery/salvage/central_entries.h"
+#include "recovery/salvage/member_readings.h"
+
+struct LocalHeaderRecord;
+
+// The central directory as a second witness of what the walk found.
+//
+// The walk trusts each local header it meets: a size that lies swallows the
+// members after it or ends the walk, a name that lies puts the member under
+// another name, a method that lies has it inflated when it is stored. The
+// central directory holds its own record of every member; where the local
+// header, the descriptor and the central entry disagree, the data decides.
+
+// A member the walk met, and whether the file it was extracted to is the
+// member (its length and CRC-32 as recorded).
+struct WalkedMember {
+    const LocalHeaderRecord* record = nullptr;
+    bool whole = false;
+    uint64_t size = 0;  // the length and CRC-32 it was checked against, when whole
+    uint32_t crc = 0;
+};
+
+// What the witnesses settled for one member.
+struct SettledMember {
+    QByteArray name;  // the name its data chose, "/" between levels
+    int64_t headerOffset = 0;
+    // How to read it from the package; none when the walked member is whole
+    // and only its name lost to the other witness's.
+    std::optional<Reading> reading;
+    // The walk's record, when the walk met this member; its file is then
+    // under the walked name.
+    const LocalHeaderRecord* walked = nullptr;
+};
+
+// Checks the walked members against the central directory's entries and
+// reads what the walk missed, cut short or swallowed, and what it read wrong,
+// by the witnesses whose account the data bears out. `listedNames` are the
+// names the manifest lists: a name the manifest lists beats one it does not.
+// Returns only what is to change: members to be read again or renamed.
+std::vector<SettledMember> HearWitnesses(const platform::ReadOnlyFile& file, int64_t length,
+                                         const std::vector<WalkedMember>& walked,
+                                         const std::vector<CentralEntry>& central,
+                                         const QSet<QByteArray>& listedNames,
+                                         const std::function<bool()>& keepRunning);
+
+// The name of the two a member keeps when its witnesses disagree and its
+// data checks out: a name that is well-formed UTF-8 without control
+// characters, that the manifest lists (or "mimetype" and the manifest's own),
+// and that no other member holds beats one that is not; `walkedName` keeps a
+// tie.
+QByteArray ChooseName(const QByteArray& walkedName, const QByteArray& otherName,
+                      const QSet<QByteArray>& listedNames, const QSet<QByteArray>& otherMembers);
