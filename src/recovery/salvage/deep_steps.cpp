@@ -73,6 +73,11 @@ Fault FirstFault(const QByteArray& compressed, const DamagedStream& member,
     fault.inputRead = int64_t(z.total_in);
     inflateEnd(&z);
 
+    // Only XML text tells where it went wrong; a picture's bytes say nothing.
+    if (!member.name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)) {
+        fault.at = broke ? text.size() : -1;
+        return fault;
+    }
     // A byte that cannot be XML text in UTF-8 is a fault of its own; the XML
     // reader would only say that the text is wrongly encoded, not where.
     int64_t textEnd = 0;

@@ -94,6 +94,18 @@ std::unique_ptr<QTemporaryFile> NewTempFile() {
     return file;
 }
 
+// A member whose data did not check out, as the deeper searches take it.
+DamagedStream DamagedOf(const Member& m, const Attempt& attempt) {
+    DamagedStream damaged;
+    damaged.name = m.path;
+    damaged.dataOffset = m.dataOffset;
+    damaged.dataEnd = m.end;
+    damaged.goodInput = attempt.outcome.consumed;
+    damaged.goodOutput = attempt.outcome.produced;
+    damaged.recorded = m.recorded;
+    return damaged;
+}
+
 class Runner {
 public:
     Runner(const QString& folder, const std::function<bool()>& keepRunning,
@@ -129,6 +141,8 @@ private:
     void FindOrphans();
     void SalvageXml(Attempt& attempt);
     bool Install(const QString& path, QIODevice& bytes);
+    // One flipped bit in a damaged Deflate member, of any kind, put right.
+    bool PutBitRight(const Member& m, const Attempt& attempt);
     bool AnyXmlUnchecked() const;
     void SweepXml();
     // content.xml is there and is not the built-in document.
@@ -330,8 +344,10 @@ void Runner::TryMember(const Member& m) {
         }
         return;
     }
-    // Damaged: only XML members are worked on further; any other keeps what
-    // the extraction made of it.
+    // Damaged: one flipped bit is looked for in any compressed member; only
+    // XML members are worked on further, any other keeps what the
+    // extraction made of it.
+    if (!(m.copied || m.method == 0) && PutBitRight(m, attempt)) return;
     if (IsXmlName(m.path)) m_attempts.push_back(std::move(attempt));
 }
 
@@ -512,6 +528,31 @@ void Runner::FindOrphans() {
     for (size_t i = before; i < m_members.size(); ++i) TryMember(m_members[i]);
 }
 
+bool Runner::PutBitRight(const Member& m, const Attempt& attempt) {
+    if (!m_steps.repairBit || !m.recorded.Complete() || m.end - m.dataOffset > kMaxBitRepairInput ||
+        !Running())
+        return false;
+    const DamagedStream damaged = DamagedOf(m, attempt);
+    std::unique_ptr<QTemporaryFile> repaired = NewTempFile();
+    if (!repaired) return false;
+    QTemporaryFile* out = repaired.get();
+    uint32_t crc = 0;
+    uint64_t length = 0;
+    const ByteSink sink = [out, &crc, &length](const char* data, int64_t n) {
+        crc = Crc32(crc, data, size_t(n));
+        length += uint64_t(n);
+        return out->write(data, n) == n;
+    };
+    // Accepted only when the whole member is then what was recorded.
+    if (!m_steps.repairBit(m_package, damaged, m_keepRunning, sink) || !out->flush() ||
+        !m.recorded.Matches(length, crc) || !Install(m.path, *out))
+        return false;
+    m_whole.insert(m.path);
+    m_verified.insert(m.path);
+    m_result.putRight << m.path;
+    return true;
+}
+
 bool Runner::Install(const QString& path, QIODevice& bytes) {
     QString output = path;
     CreateEntryFolders(m_folder, output, nullptr);
@@ -536,37 +577,7 @@ void Runner::SalvageXml(Attempt& attempt) {
     if (m.path.compare(kManifest, Qt::CaseInsensitive) == 0) return;
     const bool deflated = !(m.copied || m.method == 0);
 
-    DamagedStream damaged;
-    damaged.name = m.path;
-    damaged.dataOffset = m.dataOffset;
-    damaged.dataEnd = m.end;
-    damaged.goodInput = attempt.outcome.consumed;
-    damaged.goodOutput = attempt.outcome.produced;
-    damaged.recorded = m.recorded;
-
-    if (deflated && m_steps.repairBit && m.recorded.Complete() &&
-        m.end - m.dataOffset <= kMaxBitRepairInput) {
-        std::unique_ptr<QTemporaryFile> repaired = NewTempFile();
-        if (repaired) {
-            QTemporaryFile* out = repaired.get();
-            uint32_t crc = 0;
-            uint64_t length = 0;
-            const ByteSink sink = [out, &crc, &length](const char* data, int64_t n) {
-                crc = Crc32(crc, data, size_t(n));
-                length += uint64_t(n);
-                return out->write(data, n) == n;
-            };
-            // Accepted only when the whole member is then what was recorded.
-            if (m_steps.repairBit(m_package, damaged, m_keepRunning, sink) && out->flush() &&
-                m.recorded.Matches(length, crc) && Install(m.path, *out)) {
-                m_whole.insert(m.path);
-                m_verified.insert(m.path);
-                m_result.putRight << m.path;
-                return;
-            }
-        }
-    }
-    if (!Running()) return;
+    const DamagedStream damaged = DamagedOf(m, attempt);
 
     // Past the damage (a stream that ended with the wrong length or CRC-32
     // may have decoded straight through a zeroed stretch).
