@@ -626,8 +626,9 @@ TEST_F(DeepSteps, UnclaimedBytesAreSearchedOnlyWhenSomethingIsMissing) {
     } cases[] = {
         {"nothing missing", intact, false},
         {"no central directory", whole.Bytes(), true},
+        // Without the directory, which would name it and say where it is.
         {"a named picture's header damaged",
-         zeroed(intact, placed("Pictures/a.png").headerOffset, 4), true},
+         zeroed(whole.Bytes(), placed("Pictures/a.png").headerOffset, 4), true},
         {"styles.xml damaged", zeroed(intact, placed("styles.xml").dataOffset + 3, 8), true},
         {"settings.xml absent", PackageBuilder(package("settings.xml")).CentralDirectory().Bytes(),
          true},
@@ -659,7 +660,9 @@ TEST_F(DeepSteps, UnclaimedBytesAreSearchedOnlyWhenSomethingIsMissing) {
 
 TEST_F(DeepSteps, AFoundMemberStandsInForOneWhoseHeaderIsGone) {
     const Deck deck = LibreOfficeDeck();
-    const QByteArray bytes = deck.HeaderZeroed();
+    // Without the directory, which would name the member and say where it is.
+    QByteArray bytes = deck.HeaderZeroed();
+    bytes.truncate(int(bytes.indexOf("PK\x01\x02", int(deck.contentData))));
     std::vector<ByteRange> offered;
     SalvageSteps steps;
     steps.findOrphans = [&](const platform::ReadOnlyFile&, const std::vector<ByteRange>& unclaimed,

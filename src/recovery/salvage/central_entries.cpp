@@ -149,6 +149,14 @@ bool LocateDirectory(const unsigned char* bytes, int64_t count, int64_t offset, 
 
 }  // namespace
 
+std::vector<CentralEntry> CentralEntriesIn(const unsigned char* bytes, int64_t count,
+                                           int64_t offset, int64_t length) {
+    int64_t begin = 0, end = 0;
+    if (LocateDirectory(bytes, count, offset, length, nullptr, &begin, &end))
+        return HeadersIn(bytes, end - offset, begin - offset, length);
+    return HeadersIn(bytes, count, 0, length);
+}
+
 std::optional<std::vector<CentralEntry>> CentralEntriesInTail(const WalkEnd& walkEnd,
                                                               int64_t length) {
     if (walkEnd.tail.empty() || walkEnd.tailOffset + int64_t(walkEnd.tail.size()) != length)

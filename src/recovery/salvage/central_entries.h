@@ -33,3 +33,8 @@ std::vector<CentralEntry> ReadCentralEntries(const platform::ReadOnlyFile& file,
 // The same from what the walk kept of the end of the file, when that holds
 // the whole directory and its end record; nothing otherwise.
 std::optional<std::vector<CentralEntry>> CentralEntriesInTail(const WalkEnd& end, int64_t length);
+
+// The same from the last `count` bytes of a file of `length` bytes, which
+// start at `offset`.
+std::vector<CentralEntry> CentralEntriesIn(const unsigned char* bytes, int64_t count,
+                                           int64_t offset, int64_t length);

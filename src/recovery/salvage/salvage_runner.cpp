@@ -439,6 +439,8 @@ void Runner::HearWitnesses() {
         m_verified.insert(path);
         if (s.reading && s.reading->flippedBit >= 0)
             m_result.putRight << path;
+        else if (!s.walked)
+            m_result.foundWithoutHeader << path;  // the walk never met its header
         else
             m_result.fromWitnesses << path;
         if (!oldPath.isEmpty() && oldPath != path) oldPaths.insert(oldPath);

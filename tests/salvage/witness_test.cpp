@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <functional>
+#include <random>
+
+#include "platform/files.h"
+#include "recovery/crc32.h"
+#include "recovery/repair_job.h"
+#include "recovery/row_runner.h"
+#include "recovery/salvage/central_entries.h"
+#include "recovery/salvage/member_readings.h"
+#include "recovery/salvage/member_witnesses.h"
+#include "recovery/work_area.h"
+#include "support/package_builder.h"
+#include "support/private_temp_dir.h"
+#include "support/qt_printers.h"
+#include "support/recording_job_view.h"
+#include "support/test_files.h"
+
+namespace {
+
+const QByteArray kMime = "application/vnd.oasis.opendocument.presentation";
+const QByteArray kContent =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content "
+    "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\"><office:body>"
+    "<office:presentation><draw:page draw:name=\"one\"/><draw:page draw:name=\"two\"/>"
+    "</office:presentation></office:body></office:document-content>";
+const QByteArray kStyles =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles "
+    "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"><office:styles/>"
+    "</office:document-styles>";
+const QByteArray kManifest =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest:manifest "
+    "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+    "<manifest:file-entry manifest:full-path=\"/\" "
+    "manifest:media-type=\"application/vnd.oasis.opendocument.presentation\"/>"
+    "<manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>"
+    "<manifest:file-entry manifest:full-path=\"Pictures/a.png\" "
+    "manifest:media-type=\"image/png\"/>"
+    "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+    "<manifest:file-entry manifest:full-path=\"Thumbnails/t.png\" "
+    "manifest:media-type=\"image/png\"/></manifest:manifest>";
+
+// Members in file order; every one must come back byte for byte.
+enum MemberIndex { kMimetype, kStylesXml, kPicture, kContentXml, kThumbnail, kManifestXml };
+
+struct Fixture {
+    QByteArray bytes;
+    std::vector<PackageBuilder::Placed> members;
+    std::vector<QByteArray> contents;
+    std::vector<int64_t> descriptors;  // per member, its descriptor or -1
+    std::vector<int64_t> central;      // per member, its central directory entry
+};
+
+// A package laid out as office programs write them: a stored mimetype and
+// picture, members with sizes in the header and members with descriptors,
+// a manifest and a central directory.
+Fixture Package() {
+    Fixture f;
+    f.contents = {kMime,
+                  kStyles,
+                  PackageBuilder::Incompressible(3000, 11),
+                  kContent,
+                  PackageBuilder::Incompressible(900, 12),
+                  kManifest};
+    PackageBuilder p;
+    p.Stored("mimetype", f.contents[kMimetype]);
+    p.DeflatedWithDescriptor("styles.xml", f.contents[kStylesXml]);
+    p.Stored("Pictures/a.png", f.contents[kPicture]);
+    p.Deflated("content.xml", f.contents[kContentXml]);
+    p.DeflatedWithDescriptor("Thumbnails/t.png", f.contents[kThumbnail]);
+    p.DeflatedWithDescriptor("META-INF/manifest.xml", f.contents[kManifestXml]);
+    f.members = p.Members();
+    p.CentralDirectory();
+    f.bytes = p.Bytes();
+    for (const PackageBuilder::Placed& m : f.members) {
+        const int64_t after = m.dataOffset + m.compressedSize;
+        f.descriptors.push_back(f.bytes.mid(int(after), 4) == "PK\x07\x08" ? after : -1);
+    }
+    int64_t at = f.bytes.indexOf("PK\x01\x02", int(f.members.back().dataOffset));
+    for (size_t i = 0; i < f.members.size(); ++i) {
+        f.central.push_back(at);
+        at = f.bytes.indexOf("PK\x01\x02", int(at + 1));
+    }
+    return f;
+}
+
+void Put32(QByteArray& b, int64_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[int(at + i)] = char((v >> (8 * i)) & 0xFF);
+}
+void Put16(QByteArray& b, int64_t at, uint16_t v) {
+    for (int i = 0; i < 2; ++i) b[int(at + i)] = char((v >> (8 * i)) & 0xFF);
+}
+void Flip(QByteArray& b, int64_t at, int bit) {
+    b[int(at)] = char(b[int(at)] ^ (1 << bit));
+}
+
+struct Lie {
+    const char* name;
+    std::function<void(const Fixture&, QByteArray&)> tell;
+    const char* absent = nullptr;  // a file that must not be in the folder
+};
+
+// Offsets in a local header: method 8, CRC-32 14, sizes 18 and 22, name
+// length 26. In a central entry: flags 8, method 10, sizes 20 and 24, name 46.
+std::vector<Lie> Lies() {
+    const auto local = [](const Fixture& f, int m) { return f.members[size_t(m)].headerOffset; };
+    return {
+        {"LocalSizePastTheEnd",
+         [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kMimetype) + 21, 6); }},
+        {"LocalSizeSwallowsTheMembersAfter",
+         [=](const Fixture& f, QByteArray& b) {
+             Put32(b, local(f, kPicture) + 18,
+                   uint32_t(f.members[kThumbnail].dataOffset - f.members[kPicture].dataOffset));
+         }},
+        {"StoredUncompressedSizeOffByOneBit",
+         [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kPicture) + 22, 0); }},
+        {"DescriptorSizeSwallowsTheMembersAfter",
+         [](const Fixture& f, QByteArray& b) { Flip(b, f.descriptors[kStylesXml] + 10, 1); }},
+        {"DescriptorSignatureBroken",
+         [](const Fixture& f, QByteArray& b) { Flip(b, f.descriptors[kThumbnail] + 2, 3); }},
+        {"DescriptorCrcWrong",
+         [](const Fixture& f, QByteArray& b) { Flip(b, f.descriptors[kStylesXml] + 4, 0); }},
+        {"Zip64MarkerWithoutItsExtraField",
+         [=](const Fixture& f, QByteArray& b) {
+             Put32(b, local(f, kContentXml) + 18, 0xFFFFFFFF);
+         }},
+        {"NameLengthTooLong",
+         [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kPicture) + 26, 4); }},
+        {"NameLengthTooShort",
+         [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kStylesXml) + 26, 1); }},
+        {"DeflateTakenForStored",
+         [=](const Fixture& f, QByteArray& b) { Put16(b, local(f, kStylesXml) + 8, 0); }},
+        {"StoredTakenForDeflate",
+         [=](const Fixture& f, QByteArray& b) {
+             Put16(b, local(f, kPicture) + 8, 8);
+             Flip(b, local(f, kPicture) + 18, 2);
+         }},
+        {"NameBitInTheLocalHeader",
+         [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kContentXml) + 31, 0); },
+         "cnntent.xml"},
+        {"NameBitInTheCentralEntry",
+         [](const Fixture& f, QByteArray& b) { Flip(b, f.central[kContentXml] + 47, 0); },
+         "cnntent.xml"},
+        {"ManifestNameBitInTheLocalHeader",
+         [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kManifestXml) + 30 + 9, 1); },
+         "META-INF/oanifest.xml"},
+        {"Utf8FlagSet",
+         [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kPicture) + 7, 3); }},
+        {"LocalSignatureBroken",
+         [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kThumbnail) + 1, 0); }},
+        {"CentralOffsetLies",
+         [](const Fixture& f, QByteArray& b) { Flip(b, f.central[kPicture] + 43, 2); }},
+        {"BitFlippedInStoredData",
+         [](const Fixture& f, QByteArray& b) {
+             Flip(b, f.members[kPicture].dataOffset + 1717, 5);
+         }},
+        {"BitFlippedInDeflatedPicture",
+         [](const Fixture& f, QByteArray& b) {
+             Flip(b, f.members[kThumbnail].dataOffset + 400, 3);
+         }},
+    };
+}
+
+class Witnesses : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(tmp.IsValid()); }
+
+    QString Folder() const { return WorkArea::OfRow(tmp.Path("talk.odp"), 0).Folder(); }
+    QString Repair(const QByteArray& bytes, bool complete) {
+        const QString path = tmp.Path("talk.odp");
+        QFile::remove(path);
+        WriteBytes(path, bytes);
+        RecordingJobView view({path});
+        JobParams params{&control, &view};
+        params.completePackages = complete;
+        EXPECT_TRUE(BeginRepairRun(&params));
+        OneWorkerRunner runner;
+        RunRepair(&params, &runner);
+        return path;
+    }
+
+    PrivateTempDir tmp;
+    JobControl control;
+};
+
+TEST_F(Witnesses, EveryMemberComesBackFromEachLie) {
+    const Fixture f = Package();
+    for (const Lie& lie : Lies()) {
+        SCOPED_TRACE(lie.name);
+        QByteArray damaged = f.bytes;
+        lie.tell(f, damaged);
+        ASSERT_NE(damaged, f.bytes);
+        Repair(damaged, true);
+        for (size_t i = 0; i < f.members.size(); ++i)
+            EXPECT_EQ(ReadAll(Folder() + "/" + QString::fromLatin1(f.members[i].name)),
+                      f.contents[i])
+                << f.members[i].name.constData();
+        if (lie.absent) {
+            EXPECT_FALSE(QFile::exists(Folder() + "/" + lie.absent));
+        }
+    }
+}
+
+TEST_F(Witnesses, WithTheSwitchOffTheWalkStillEndsAtASizePastTheEnd) {
+    const Fixture f = Package();
+    QByteArray damaged = f.bytes;
+    Flip(damaged, f.members[kMimetype].headerOffset + 21, 6);
+    Repair(damaged, false);
+    EXPECT_FALSE(QFile::exists(Folder() + "/styles.xml"));
+    EXPECT_FALSE(QFile::exists(Folder() + "/Pictures/a.png"));
+    // The built-in document stands in for the content the walk never reached.
+    EXPECT_NE(ReadAll(Folder() + "/content.xml"), kContent);
+}
+
+TEST_F(Witnesses, WithTheSwitchOffEqualSizesAreStillCopied) {
+    // A Deflate member whose descriptor gives equal sizes is copied, not inflated.
+    const Fixture f = Package();
+    QByteArray damaged = f.bytes;
+    const PackageBuilder::Placed& thumbnail = f.members[kThumbnail];
+    Put32(damaged, f.descriptors[kThumbnail] + 12, thumbnail.compressedSize);
+    Repair(damaged, false);
+    EXPECT_EQ(ReadAll(Folder() + "/Thumbnails/t.png"),
+              f.bytes.mid(int(thumbnail.dataOffset), int(thumbnail.compressedSize)));
+    Repair(damaged, true);
+    EXPECT_EQ(ReadAll(Folder() + "/Thumbnails/t.png"), f.contents[kThumbnail]);
+}
+
+TEST(CrcDifference, NamesTheFlippedBit) {
+    std::mt19937 random(5);
+    QByteArray data(5000, '\0');
+    for (char& c : data) c = char(random());
+    const uint32_t crc = Crc32(0, data.constData(), size_t(data.size()));
+    const auto always = [] { return true; };
+    for (const int64_t bit : {int64_t(0), int64_t(7), int64_t(8), int64_t(20001), int64_t(39999)}) {
+        QByteArray flipped = data;
+        Flip(flipped, bit / 8, int(bit % 8));
+        const uint32_t other = Crc32(0, flipped.constData(), size_t(flipped.size()));
+        EXPECT_EQ(BitOfCrcDifference(uint64_t(data.size()), crc ^ other, always), bit);
+    }
+    // A difference no single bit makes (two bits far apart) names none.
+    QByteArray twice = data;
+    Flip(twice, 10, 1);
+    Flip(twice, 4000, 6);
+    EXPECT_EQ(BitOfCrcDifference(uint64_t(data.size()),
+                                 crc ^ Crc32(0, twice.constData(), size_t(twice.size())), always),
+              -1);
+}
+
+TEST(CentralEntries, FoundByItsSizeWhenTheOffsetLiesAndBySignaturesWhenTheEndRecordIsGone) {
+    const Fixture f = Package();
+    const auto names = [](const QByteArray& bytes) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+        QList<QByteArray> out;
+        for (const CentralEntry& e : CentralEntriesIn(p, bytes.size(), 0, bytes.size()))
+            out << e.name;
+        return out;
+    };
+    QList<QByteArray> all;
+    for (const PackageBuilder::Placed& m : f.members) all << m.name;
+    EXPECT_EQ(names(f.bytes), all);
+    QByteArray offsetLies = f.bytes;
+    Flip(offsetLies, offsetLies.size() - 6, 3);  // the directory's offset in the end record
+    EXPECT_EQ(names(offsetLies), all);
+    QByteArray endGone = f.bytes;
+    Flip(endGone, endGone.size() - 22, 0);
+    EXPECT_EQ(names(endGone), all);
+}
+
+TEST(ChooseName, TheDataKeepsTheNameTheManifestListsAndTheWalkKeepsATie) {
+    const QSet<QByteArray> listed{"content.xml", "Pictures/a.png"};
+    EXPECT_EQ(ChooseName("cnntent.xml", "content.xml", listed, {}), "content.xml");
+    EXPECT_EQ(ChooseName("content.xml", "cnntent.xml", listed, {}), "content.xml");
+    EXPECT_EQ(ChooseName("META-INF/oanifest.xml", "META-INF/manifest.xml", listed, {}),
+              "META-INF/manifest.xml");
+    EXPECT_EQ(ChooseName(QByteArray("a\x01.xml"), "ab.xml", listed, {}), "ab.xml");
+    EXPECT_EQ(ChooseName(QByteArray("x\xE5y"), "xey", listed, {}), "xey");
+    EXPECT_EQ(ChooseName("Pictures/b.png", "Pictures/c.png", listed, {"Pictures/b.png"}),
+              "Pictures/c.png");
+    EXPECT_EQ(ChooseName("one.bin", "onf.bin", listed, {}), "one.bin");
+}
+
+}  // namespace
