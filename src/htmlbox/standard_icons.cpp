@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QStyle>
 
-QImage StandardMessageIcon(int style) {
+QImage StandardMessageIcon(int style, qreal ratio) {
     QStyle::StandardPixmap which;
     switch (style & 0xF0) {
         case 0x10:
@@ -26,8 +26,12 @@ QImage StandardMessageIcon(int style) {
     if (!s) return QImage();
     const QIcon icon = s->standardIcon(which);
     if (icon.isNull()) return QImage();
-    return icon.pixmap(kSystemIconSize, kSystemIconSize)
-        .toImage()
-        .scaled(kSystemIconSize, kSystemIconSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_ARGB32);
+    if (ratio < 1.0) ratio = 1.0;
+    const int side = qRound(kSystemIconSize * ratio);
+    QImage image = icon.pixmap(QSize(kSystemIconSize, kSystemIconSize), ratio)
+                       .toImage()
+                       .scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_ARGB32);
+    image.setDevicePixelRatio(ratio);
+    return image;
 }

@@ -168,11 +168,17 @@ CVelaMessageBoxTemplate::~CVelaMessageBoxTemplate() {
     if (m_hIcon) CVelaImageHandles::Remove(m_hIcon);
 }
 
+qreal CVelaMessageBoxTemplate::DeviceRatio() const {
+    // The screen the box comes up on: its owner's, else the program's.
+    if (m_params.owner) return m_params.owner->devicePixelRatioF();
+    return qApp->devicePixelRatio();
+}
+
 void CVelaMessageBoxTemplate::LoadIcon() {
     const unsigned kind = m_params.style & kVelaIconMask;
     if (kind != kVelaIconCustom) {
         // The desktop's own icons for hand, question, exclamation and asterisk.
-        m_icon = StandardMessageIcon(static_cast<int>(kind));
+        m_icon = StandardMessageIcon(static_cast<int>(kind), DeviceRatio());
         return;
     }
     // A custom icon that does not load leaves the message without the icon table.
@@ -181,9 +187,12 @@ void CVelaMessageBoxTemplate::LoadIcon() {
         m_params.iconModule ? m_params.iconModule(m_params.iconResourceId)
                             : QPixmap(QStringLiteral(":/icon/%1.png").arg(m_params.iconResourceId));
     if (custom.isNull()) return;
+    const qreal ratio = DeviceRatio();
+    const int side = qRound(kIconSize * ratio);
     m_icon = custom.toImage()
-                 .scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                 .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                  .convertToFormat(QImage::Format_ARGB32);
+    m_icon.setDevicePixelRatio(ratio);
 }
 
 void CVelaMessageBoxTemplate::CreateControlsAndMeasure() {
@@ -531,7 +540,10 @@ void CVelaMessageBoxTemplate::PaintBackground() {
     // Tall enough for the footer from the start, so opening it draws nothing new.
     const int w = width();
     const int h = ClientBottom() + m_nFooterHeight;
-    m_bmpBackground = QImage(w, h, QImage::Format_RGB32);
+    // In device pixels, so a scaled screen gets its own sharp picture.
+    const qreal ratio = devicePixelRatioF();
+    m_bmpBackground = QImage(QSize(w, h) * ratio, QImage::Format_RGB32);
+    m_bmpBackground.setDevicePixelRatio(ratio);
     QPainter p(&m_bmpBackground);
     const QRect all(0, 0, w, h);
     if (!DrawAreaBackground(p, all, m_params.mainArea))
@@ -553,9 +565,15 @@ void CVelaMessageBoxTemplate::PaintBackground() {
 }
 
 void CVelaMessageBoxTemplate::paintEvent(QPaintEvent*) {
-    if (m_bmpBackground.isNull() || m_bmpBackground.width() != width()) PaintBackground();
-    // Everything goes to a picture of the client size first, then to the screen.
-    QImage frame(size(), QImage::Format_ARGB32_Premultiplied);
+    const qreal ratio = devicePixelRatioF();
+    if (m_bmpBackground.isNull() || m_bmpBackground.devicePixelRatio() != ratio ||
+        m_bmpBackground.deviceIndependentSize().width() != width())
+        PaintBackground();
+    // Everything goes to a picture of the client size first, then to the
+    // screen; the picture has the screen's device pixels, so text and icon
+    // are drawn at the scale, not stretched to it.
+    QImage frame(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
     {
         QPainter p(&frame);
         p.drawImage(0, 0, m_bmpBackground);

@@ -81,6 +81,7 @@ private:
     };
 
     void LoadIcon();
+    qreal DeviceRatio() const;
     void CreateControlsAndMeasure();
     void PlaceControls();
     void CenterOnOwner();

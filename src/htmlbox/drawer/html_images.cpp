@@ -143,8 +143,10 @@ void CVelaHtmlLayout::Picture(int kind, const MarkupAttributes& attributes) {
             picture.size() != QSize(wantW, wantH)) {
             picture = picture.scaled(wantW, wantH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
-        w = picture.width();
-        h = picture.height();
+        // A picture made for a scaled screen takes its size in logical pixels.
+        const QSizeF logical = picture.deviceIndependentSize();
+        w = qRound(logical.width());
+        h = qRound(logical.height());
     } else {
         if (a.idres != 0) {
             picture = ResourcePicture(QStringLiteral("bitmap"), a.idres);

@@ -27,9 +27,15 @@ QImage WithAlpha(const QImage& source) {
     return image;
 }
 
+// To `width` × `height` logical pixels; a picture with more device pixels to
+// the pixel keeps them, so it is drawn sharp on a scaled screen.
 QImage Stretched(const QImage& image, int width, int height) {
-    if (image.width() == width && image.height() == height) return image;
-    return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const qreal ratio = image.devicePixelRatio();
+    const int w = qRound(width * ratio), h = qRound(height * ratio);
+    if (image.width() == w && image.height() == h) return image;
+    QImage out = image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    out.setDevicePixelRatio(ratio);
+    return out;
 }
 
 void ApplyColourEffects(QImage& image, int style, bool masked, COLORREF mask) {
@@ -104,6 +110,7 @@ void CVelaDrawManager::DrawPictureWithEffects(CVelaCanvas& dc, int x, int y, con
         const int darkness = std::clamp(m_shadow.darkness, 0, 100);
         const int grey = (255 * (100 - darkness) + 50) / 100;
         QImage shadow = Silhouette(picture, grey);
+        shadow.setDevicePixelRatio(picture.devicePixelRatio());
         if (style & kImageGradientShadow) {
             const int bx = std::max(1, m_shadow.blurX | 1);
             const int by = std::max(1, m_shadow.blurY | 1);
@@ -115,6 +122,7 @@ void CVelaDrawManager::DrawPictureWithEffects(CVelaCanvas& dc, int x, int y, con
                 p.drawImage(QRect(bx / 2, by / 2, iw, ih), shadow);
             }
             shadow = BoxBlur(canvas, bx, by);
+            shadow.setDevicePixelRatio(picture.devicePixelRatio());
         }
         dc.DrawImage(x + m_shadow.offsetX, y + m_shadow.offsetY, shadow, VelaImageBlend::Multiply);
     }

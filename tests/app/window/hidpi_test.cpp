@@ -12,6 +12,9 @@
 #include "app/art_pixmaps.h"
 #include "app/main_frame.h"
 #include "app/view/ravel_view.h"
+#include "htmlbox/message_call.h"
+#include "htmlbox/standard_icons.h"
+#include "htmlbox/vela_message_box.h"
 #include "support/private_temp_dir.h"
 
 namespace {
@@ -59,6 +62,44 @@ TEST(HiDpi, PicturesAreTheirTwiceSizeRenderings) {
     const QPixmap tool = frame.Action(ID_FILE_SELECT_FILES)->icon().pixmap(QSize(48, 48), 2.0);
     EXPECT_EQ(tool.size(), QSize(96, 96));
     EXPECT_GT(SameShare(tool.toImage(), QImage(":/toolbar/338-0@2x.png")), 0.99);
+}
+
+// The message box draws its text and icon in device pixels: the icon is the
+// 2x rendering, and glyph edges fall between the 2 × 2 blocks a stretched 1x
+// picture would be made of.
+TEST(HiDpi, MessageBoxTextAndIconAreDrawnAtTheScale) {
+    VelaMessageBoxParams params = HtmlMessageParams(
+        nullptr, "Please stop the running process before closing the application.", "Pelmark",
+        0x40);
+    params.style |= VMB_SILENT;
+    CVelaMessageBoxTemplate box(params);
+    box.show();
+    QApplication::processEvents();
+    const QImage drawn = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(drawn.size(), box.size() * 2);
+
+    // How many 2 × 2 blocks of device pixels are not of one colour: a 1x
+    // picture stretched by two has none, one drawn at 2x has them at every edge.
+    auto edgeBlocks = [&drawn](const QRect& logical) {
+        int count = 0;
+        for (int y = logical.top() * 2; y < (logical.bottom() + 1) * 2; y += 2)
+            for (int x = logical.left() * 2; x < (logical.right() + 1) * 2; x += 2) {
+                const QRgb p = drawn.pixel(x, y);
+                if (drawn.pixel(x + 1, y) != p || drawn.pixel(x, y + 1) != p ||
+                    drawn.pixel(x + 1, y + 1) != p)
+                    ++count;
+            }
+        return count;
+    };
+    const QRect message = box.MessageRect();
+    // The icon sits in the first cell, 5 px in; the text follows its 42 px column.
+    const QRect icon(message.topLeft() + QPoint(5, 5), QSize(32, 32));
+    const QRect text = message.adjusted(47, 0, 0, 0);
+    EXPECT_GT(edgeBlocks(icon), 20);
+    EXPECT_GT(edgeBlocks(text), 100);
+    EXPECT_EQ(StandardMessageIcon(0x40, 2.0).size(), QSize(64, 64));
+    EXPECT_EQ(StandardMessageIcon(0x40, 2.0).deviceIndependentSize(), QSizeF(32, 32));
+    EXPECT_EQ(box.ButtonIds(), std::vector<int>{1});
 }
 
 }  // namespace
