@@ -19,24 +19,8 @@
 #include "app/main_frame.h"
 #include "app/view/folder_remover.h"
 #include "app/view/ravel_view.h"
+#include "dark_desktop_palette.h"
 #include "htmlbox/message_call.h"
-
-namespace {
-
-QPalette DarkPalette() {
-    QPalette p;
-    const QColor window(0x35, 0x35, 0x35), base(0x2a, 0x2a, 0x2a), light(0xee, 0xee, 0xee);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, light);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::Text, light);
-    p.setColor(QPalette::Button, window);
-    p.setColor(QPalette::ButtonText, light);
-    p.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
-    return p;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -46,7 +30,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!qEnvironmentVariableIsEmpty("PELMARK_SNAPSHOT_DARK"))
-        QApplication::setPalette(DarkPalette());
+        QApplication::setPalette(DarkDesktopPalette());
     const QString out = QString::fromLocal8Bit(argv[1]);
     const QString prefix = qEnvironmentVariable("PELMARK_SNAPSHOT_PREFIX");
     QDir().mkpath(out);

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <functional>
 
 #include "app/app_settings.h"
 #include "app/controls/file_list_model.h"
@@ -293,16 +294,16 @@ TEST_F(WindowFilesTest, DropsTakeOdpInAnyCaseAndSayWhatWasLeftOut) {
     EXPECT_EQ(Rows().last(), "/d/moved.odp");
 }
 
-// The folder the real file dialog opens in; the dialog is cancelled.
-QString FolderTheDialogOpensIn(CRavelView* view) {
-    QString folder;
+// Runs the real file dialog of Select files, hands it to `look` once it shows
+// and cancels it.
+void LookAtTheRealDialog(CRavelView* view, const std::function<void(QFileDialog*)>& look) {
     QTimer poll;
     poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, view, [&folder, &poll] {
+    QObject::connect(&poll, &QTimer::timeout, view, [&look, &poll] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible()) {
                 poll.stop();
-                folder = dialog->directory().absolutePath();
+                look(dialog);
                 dialog->reject();
             }
         }
@@ -310,11 +311,12 @@ QString FolderTheDialogOpensIn(CRavelView* view) {
     poll.start();
     CRavelView::SetFileDialogAnswer({});
     view->OnSelectFiles();
-    return folder;
 }
 
 QString WindowFilesTest::DialogFolder() {
-    const QString folder = FolderTheDialogOpensIn(m_view);
+    QString folder;
+    LookAtTheRealDialog(
+        m_view, [&folder](QFileDialog* dialog) { folder = dialog->directory().absolutePath(); });
     InstallFileDialogAnswer();
     return folder;
 }
@@ -324,20 +326,8 @@ TEST_F(WindowFilesTest, FileDialogOpensOverTheMiddleOfTheWindow) {
     m_frame->move(300, 120);
     QApplication::processEvents();
     QPoint centre;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, m_view, [&centre, &poll] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible()) {
-                poll.stop();
-                centre = dialog->frameGeometry().center();
-                dialog->reject();
-            }
-        }
-    });
-    poll.start();
-    CRavelView::SetFileDialogAnswer({});
-    m_view->OnSelectFiles();
+    LookAtTheRealDialog(
+        m_view, [&centre](QFileDialog* dialog) { centre = dialog->frameGeometry().center(); });
     InstallFileDialogAnswer();
     const QPoint expected = m_frame->frameGeometry().center();
     EXPECT_LE((centre - expected).manhattanLength(), 4)

@@ -18,6 +18,7 @@
 #include "app/controls/prompt_edit.h"
 #include "app/main_frame.h"
 #include "app/view/ravel_view.h"
+#include "dark_desktop_palette.h"
 #include "recovery/job_view.h"
 #include "window_fixture.h"
 
@@ -54,27 +55,6 @@ double TextContrast(QWidget* widget, const std::function<void()>& clear) {
             if (with.pixel(x, y) != without.pixel(x, y))
                 best = std::max(best, Contrast(with.pixel(x, y), without.pixel(x, y)));
     return best;
-}
-
-// The palette a dark desktop theme hands to every program.
-QPalette DarkDesktopPalette() {
-    QPalette p;
-    const QColor window(0x35, 0x35, 0x35), base(0x2a, 0x2a, 0x2a), light(0xee, 0xee, 0xee);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, light);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, window);
-    p.setColor(QPalette::Text, light);
-    p.setColor(QPalette::Button, window);
-    p.setColor(QPalette::ButtonText, light);
-    p.setColor(QPalette::ToolTipBase, base);
-    p.setColor(QPalette::ToolTipText, light);
-    p.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
-    p.setColor(QPalette::HighlightedText, Qt::black);
-    p.setColor(QPalette::Light, QColor(0x50, 0x50, 0x50));
-    p.setColor(QPalette::Mid, QColor(0x25, 0x25, 0x25));
-    p.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x20));
-    return p;
 }
 
 struct ThemeCase {
