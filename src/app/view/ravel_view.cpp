@@ -69,7 +69,8 @@ CRavelView::CRavelView(JobControl* control, QWidget* parent)
     setStyleSheet(QStringLiteral(
         "QTextEdit#logPane, CKeldListCtrl, CPromptEdit { color: #000000; background-color: "
         "#ffffff; selection-color: #ffffff; selection-background-color: #0078d7; }\n"
-        "CPictureBox { color: #000000; background-color: #f0f0f0; }"));
+        "CPictureBox { color: #000000; background-color: #f0f0f0; }\n"
+        "QAbstractScrollArea::corner { background-color: #f0f0f0; }"));
 
     m_fontLabel = FontOfCellHeight(QStringLiteral("Times New Roman"), 18, QFont::Normal);
     m_fontHeading = FontOfCellHeight(QStringLiteral("Arial"), 16, QFont::Bold);
