@@ -23,6 +23,10 @@ public:
         });
     }
 
+    void SetStringLoader(std::function<QString(int)> loader) override {
+        m_drawer.SetStringLoader(std::move(loader));
+    }
+
     QSize MeasureHtml(const QString& text) override {
         // The same kind of device the box paints on: a picture in memory.
         QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);

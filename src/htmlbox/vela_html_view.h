@@ -18,6 +18,8 @@ public:
     virtual ~VelaHtmlView() = default;
     // Called when the drawer needs the box to draw it again (a link lit up).
     virtual void SetRepaintTarget(std::function<void()> repaint) = 0;
+    // Where <string idres=...> takes its text; an empty text draws nothing.
+    virtual void SetStringLoader(std::function<QString(int id)> loader) = 0;
     virtual QSize MeasureHtml(const QString& text) = 0;
     // `painter` draws on a picture in memory.
     virtual void DrawHtml(QPainter& painter, const QRect& rect) = 0;

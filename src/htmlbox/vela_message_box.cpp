@@ -120,6 +120,11 @@ CVelaMessageBoxTemplate::CVelaMessageBoxTemplate(const VelaMessageBoxParams& par
 
     for (VelaHtmlView* drawer :
          {m_pHeaderDrawer.get(), m_pMessageDrawer.get(), m_pFooterDrawer.get()}) {
+        // <string idres=...> in the texts reads the box's string module.
+        drawer->SetStringLoader([this](int id) {
+            return id > 0 ? LoadTextOrResource(VelaText::Id(static_cast<unsigned>(id)), m_params)
+                          : QString();
+        });
         drawer->SetRepaintTarget([this] {
             update(0, 0, width(), m_nHeaderHeight + m_nMessageHeight);
             if (m_bFooterShown) update(FooterRect());

@@ -277,6 +277,36 @@ TEST_F(FlowTest, OverlineRunsAlongTheTopOfThePart) {
     EXPECT_EQ(dc.lines[1].width, 2);
 }
 
+// Rules a plausible slip would break, each with the pixels or values it gives.
+TEST_F(FlowTest, SmallRulesWithTheirNumbers) {
+    // Bold doubles the weight and stops at 900.
+    Measure("<b>a<b>b<b>c</b></b></b>");
+    Draw(QRect(0, 0, 300, 50));
+    ASSERT_EQ(dc.texts.size(), 3u);
+    EXPECT_EQ(dc.texts[0].font.weight, 800);
+    EXPECT_EQ(dc.texts[1].font.weight, 900);
+    EXPECT_EQ(dc.texts[2].font.weight, 900);
+    // Capitalise raises a letter only at the start of the run or after a
+    // blank: not after a hyphen, an apostrophe or a digit.
+    drawer.LoadStyleSheet(QString(".cap {text-transform:capitalize}"));
+    Measure("<span class=cap>mARY-aNN o'neil 3rd  x</span>");
+    Draw(QRect(0, 0, 400, 50));
+    EXPECT_EQ(dc.AllText(), "Mary-ann O'neil 3rd  X");
+    drawer.LoadStyleSheet(std::nullopt);
+    // A closing br breaks the line as the opening one does; an empty line
+    // between two breaks is one font height (13) high.
+    EXPECT_EQ(Measure("a</br>b<br><br>c"), QSize(8, 4 * 13 + 1));
+    Draw(QRect(0, 0, 100, 100));
+    ExpectRuns(dc, {{0, 0, "a"}, {0, 13, "b"}, {0, 39, "c"}});
+    // bkgnd="" clears an opaque background again.
+    Measure("<font bkgnd=yellow>a<font bkgnd=\"\">b</font></font>");
+    Draw(QRect(0, 0, 100, 50));
+    ASSERT_EQ(dc.texts.size(), 2u);
+    EXPECT_TRUE(dc.texts[0].opaque);
+    EXPECT_EQ(dc.texts[0].background, QColor(255, 255, 0));
+    EXPECT_FALSE(dc.texts[1].opaque);
+}
+
 TEST_F(FlowTest, TextTransforms) {
     drawer.LoadStyleSheet(
         QString("body {font-size:10pt} .up {text-transform:uppercase} "

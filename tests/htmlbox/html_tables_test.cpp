@@ -130,6 +130,18 @@ TEST_F(TableTest, TextAroundNestedAndEscapedTables) {
     EXPECT_EQ(dc.Find("end")->y, 52);
 }
 
+// A cell spanning two rows that is taller than both: the shortfall of 15 is
+// shared 7 and 7, and the odd pixel goes to the first row.
+TEST_F(TableTest, RowSpanRemainderGoesToTheFirstRow) {
+    EXPECT_EQ(drawer.MeasureHtml(dc,
+                                 "<table cellpadding=0><tr><td rowspan=2 height=41>A</td>"
+                                 "<td>B</td></tr><tr><td>C</td></tr></table>"),
+              QSize(7 + 7 + 1 + 1, 21 + 20 + 1 + 1));
+    Draw(QRect(0, 0, 16, 100));
+    EXPECT_EQ(dc.Find("B")->y, 0);
+    EXPECT_EQ(dc.Find("C")->y, 21 + 1);
+}
+
 // A tag left open in a cell ends with its cell: the bold opened before the
 // table still closes after it.
 TEST_F(TableTest, TagsLeftOpenInACellEndWithIt) {

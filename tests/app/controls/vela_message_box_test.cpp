@@ -404,4 +404,22 @@ TEST_F(VelaBoxTest, TextsByStringIdComeFromTheStringModule) {
     EXPECT_EQ(box.Button(IDCANCEL)->text(), "Cancel");
 }
 
+// A <string> tag in the message draws the module's string; without a module
+// it takes no room.
+TEST_F(VelaBoxTest, StringTagsInTheMessageReadTheStringModule) {
+    VelaMessageBoxParams p = Record(0x00, "<string idres=700>");
+    CVelaMessageBoxTemplate bare(p);
+    EXPECT_EQ(bare.MessageHeight(), 1 + 28);
+    p.stringModule = [](unsigned id) -> std::optional<QString> {
+        if (id == 700) return QString("From the table");
+        return std::nullopt;
+    };
+    CVelaMessageBoxTemplate box(p);
+    const int lineHeight = QFontMetrics(box.font()).height();
+    EXPECT_GT(box.MessageHeight(), 1 + 28 + lineHeight / 2);
+    p.style |= VMB_NO_STRING_TABLE;
+    CVelaMessageBoxTemplate forbidden(p);
+    EXPECT_EQ(forbidden.MessageHeight(), 1 + 28);
+}
+
 }  // namespace
