@@ -401,7 +401,18 @@ void Runner::HearWitnesses() {
                 e->uncompressedSize != w.size)
                 disputed = true;
         }
-        disputed = disputed || walked.size() < central.size();
+        // A directory entry whose local header the walk never met (a folder's
+        // or an empty member's header counts as met).
+        if (!disputed) {
+            const std::vector<LocalHeaderRecord>& headers =
+                m_records ? m_records->headers : m_walked;
+            QSet<int64_t> met;
+            met.reserve(qsizetype(headers.size()));
+            for (const LocalHeaderRecord& r : headers) met.insert(r.headerOffset);
+            disputed = std::any_of(central.begin(), central.end(), [&met](const CentralEntry& e) {
+                return !met.contains(e.headerOffset);
+            });
+        }
     }
     if (!disputed || !OpenPackage()) return;
     const std::vector<SettledMember> settled =
