@@ -6,7 +6,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build}"
 
 packages=(build-essential cmake ninja-build pkg-config
-          qt6-base-dev qt6-svg-dev libemf2svg-dev zlib1g-dev
+          qt6-base-dev qt6-svg-dev libemf2svg-dev zlib1g-dev libxml2-dev
           libgtest-dev googletest
           fonts-dejavu-core fonts-liberation
           zip unzip libarchive-tools python3 desktop-file-utils

@@ -33,8 +33,9 @@ bool FileLostSomething(const RowOutcome& repair, const SaveOutcome& save) {
     const SalvageResult& salvage = repair.salvage;
     return salvage.slides == SalvageResult::Slides::Salvaged ||
            salvage.slides == SalvageResult::Slides::Lost || MembersLeftOut(repair, save) > 0 ||
-           !salvage.damagedPictures.isEmpty() || !save.picturesStoodIn.isEmpty() ||
-           save.picturesNotCopied > 0 || save.media == SaveOutcome::Media::Failed;
+           !salvage.mendedWithLoss.isEmpty() || !salvage.damagedPictures.isEmpty() ||
+           !save.picturesStoodIn.isEmpty() || save.picturesNotCopied > 0 ||
+           save.media == SaveOutcome::Media::Failed;
 }
 
 QString FileSummary(const RowOutcome& repair, const SaveOutcome* save) {

@@ -208,6 +208,68 @@ void CreateLevels(const QString& root, const QString& name) {
     }
 }
 
+// The file entries of a well-formed manifest, by full path ("/" and
+// folder entries, which end in "/", left out).
+QStringList ListedFiles(const QString& manifestPath) {
+    QFile file(manifestPath);
+    QStringList listed;
+    if (!file.open(QIODevice::ReadOnly)) return listed;
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement &&
+            reader.name() == QLatin1String("file-entry")) {
+            const QString path = reader.attributes().value(kManifestNs, "full-path").toString();
+            if (!path.isEmpty() && !path.endsWith('/')) listed << path;
+        }
+    return listed;
+}
+
+// The manifest with its entries brought in line with `members`: an entry
+// of a file the package does not hold goes (with what it holds), a folder
+// entry stays while the folder is there, and every member it does not name
+// is added. Everything else (versions, media types, encryption data) is
+// kept as written.
+QByteArray AlignedManifest(const QString& manifestPath, const QString& folder,
+                           const QStringList& members) {
+    QFile file(manifestPath);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QXmlStreamReader reader(&file);
+    QByteArray xml;
+    QXmlStreamWriter writer(&xml);
+    QStringList listed;
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (depth == 2 && reader.name() == QLatin1String("file-entry")) {
+                const QString path = reader.attributes().value(kManifestNs, "full-path").toString();
+                const bool keep =
+                    path == "/" ||
+                    (path.endsWith('/') && platform::FolderExists(folder + '/' + path)) ||
+                    members.contains(path);
+                if (!keep) {
+                    reader.skipCurrentElement();
+                    --depth;
+                    continue;
+                }
+                listed << path;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == 1)
+                for (const QString& name : members) {
+                    if (listed.contains(name)) continue;
+                    writer.writeEmptyElement(kManifestNs, "file-entry");
+                    writer.writeAttribute(kManifestNs, "full-path", name);
+                    writer.writeAttribute(kManifestNs, "media-type", MediaTypeOf(name));
+                }
+            --depth;
+        }
+        writer.writeCurrentToken(reader);
+    }
+    return reader.hasError() ? QByteArray() : xml;
+}
+
 }  // namespace
 
 QByteArray PlaceholderPicture() {
@@ -243,7 +305,29 @@ CompletionResult CompletePackage(const WorkArea& area) {
     // An Office Open XML package lists its parts in [Content_Types].xml and
     // has no manifest to rebuild.
     const QString manifestPath = folder + '/' + kManifestName;
-    if (!DetectPackageKind(folder).officeOpenXml &&
+    const bool openDocument = !DetectPackageKind(folder).officeOpenXml;
+    // Office programs refuse a package whose manifest misses a member it
+    // holds, or names one it does not hold: a well-formed manifest is
+    // brought in line with the members there are.
+    if (openDocument && IsWellFormed(manifestPath)) {
+        QStringList members;
+        ListFilesBelow(folder, QString(), &members);
+        for (const QString& name : result.lostPictures)
+            if (!members.contains(name)) members << name;
+        members.removeAll("mimetype");
+        members.removeAll(kManifestName);
+        QStringList listed = ListedFiles(manifestPath);
+        listed.removeDuplicates();
+        QStringList sortedMembers = members;
+        sortedMembers.sort();
+        listed.sort();
+        if (listed != sortedMembers) {
+            const QByteArray aligned = AlignedManifest(manifestPath, folder, members);
+            if (!aligned.isEmpty() && WriteWhole(manifestPath, aligned))
+                result.manifestAligned = true;
+        }
+    }
+    if (openDocument &&
         (!IsWellFormed(manifestPath) || !ListsEvery(manifestPath, result.lostPictures))) {
         QString mediaType = QString::fromLatin1(ReadMediaType(folder + "/mimetype")).trimmed();
         if (!mediaType.startsWith("application/vnd.oasis.opendocument."))
@@ -266,6 +350,8 @@ CompletionResult CompletePackage(const WorkArea& area) {
 QStringList CompletionDone(const CompletionResult& result) {
     QStringList done;
     if (result.manifestRebuilt) done << "manifest rebuilt";
+    if (result.manifestAligned && !result.manifestRebuilt)
+        done << "manifest brought in line with the members";
     if (!result.lostPictures.isEmpty())
         done << QString("%1 lost picture(s) replaced by a placeholder")
                     .arg(result.lostPictures.size());

@@ -7,8 +7,10 @@
 // What completing one repaired working folder changed.
 struct CompletionResult {
     bool manifestRebuilt = false;
+    // A well-formed manifest that missed members or named missing ones was brought in line.
+    bool manifestAligned = false;
     QStringList lostPictures;  // member names that got a stand-in picture
-    bool Changed() const { return manifestRebuilt || !lostPictures.isEmpty(); }
+    bool Changed() const { return manifestRebuilt || manifestAligned || !lostPictures.isEmpty(); }
 };
 
 // The stand-in picture: a small grey card that says the picture was lost.

@@ -4,7 +4,10 @@
 // order), and must give the same outcome, summary and run result in both.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
 #include <QStringList>
+#include <QXmlStreamReader>
 #include <functional>
 #include <memory>
 
@@ -17,6 +20,7 @@
 #include "support/package_builder.h"
 #include "support/private_temp_dir.h"
 #include "support/recording_job_view.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -92,6 +96,55 @@ std::vector<Case> Cases() {
          {},
          RowOutcome::Result::Repaired,
          "slides kept: 2; pictures: 1 stood in",
+         RunResult::AllSavedLoss},
+        {"StrayMemberAndManifestNamingMissingMembers",
+         // Re-zipped by another program: a member its manifest does not
+         // name, and a manifest that names two members the package lacks.
+         [=] {
+             return PackageBuilder()
+                 .Stored("mimetype", kMime)
+                 .Deflated("content.xml", Content())
+                 .Deflated("stray.txt", "added by an archiver")
+                 .Deflated("META-INF/manifest.xml",
+                           Manifest({"content.xml", "styles.xml", "Pictures/gone.png"}))
+                 .CentralDirectory()
+                 .Bytes();
+         },
+         {},
+         RowOutcome::Result::Repaired,
+         "slides kept: 2",
+         RunResult::AllWhole},
+        {"UndeclaredPrefixWithGoodCrc",
+         [=] {
+             QByteArray content = Content();
+             content.replace("xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" ",
+                             "");
+             return PackageBuilder()
+                 .Stored("mimetype", kMime)
+                 .Deflated("content.xml", content)
+                 .Deflated("META-INF/manifest.xml", Manifest({"content.xml"}))
+                 .CentralDirectory()
+                 .Bytes();
+         },
+         {},
+         RowOutcome::Result::Repaired,
+         "slides kept: 2",
+         RunResult::AllWhole},
+        {"StrayEndTagWithGoodCrc",
+         [=] {
+             QByteArray content = Content();
+             content.replace("<draw:page draw:name=\"two\"/>",
+                             "<draw:page draw:name=\"two\"/></draw:frame>");
+             return PackageBuilder()
+                 .Stored("mimetype", kMime)
+                 .Deflated("content.xml", content)
+                 .Deflated("META-INF/manifest.xml", Manifest({"content.xml"}))
+                 .CentralDirectory()
+                 .Bytes();
+         },
+         {},
+         RowOutcome::Result::Repaired,
+         "slides kept: 2 (content.xml was damaged; later slides may be lost)",
          RunResult::AllSavedLoss},
         {"StopDuringExtraction",
          [=] {
@@ -169,6 +222,43 @@ protected:
         return run;
     }
 
+    // The saved package as office programs check it: every XML member
+    // well-formed with its prefixes declared, and a manifest that names
+    // every member but mimetype and itself, and nothing else.
+    void ExpectOpens(const QString& package) {
+        const QString folder = tmp.Path("check");
+        RemoveFolderTree(folder);
+        ASSERT_EQ(QProcess::execute("unzip", {"-qq", "-o", package, "-d", folder}), 0);
+        QStringList files = Tree(folder);
+        for (const QString& name : files) {
+            if (!name.endsWith(".xml")) continue;
+            QFile xml(folder + '/' + name);
+            ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+            QXmlStreamReader reader(&xml);
+            while (!reader.atEnd()) reader.readNext();
+            EXPECT_FALSE(reader.hasError())
+                << name.toStdString() << ": " << reader.errorString().toStdString();
+        }
+        QFile manifest(folder + "/META-INF/manifest.xml");
+        ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+        QXmlStreamReader reader(&manifest);
+        QStringList listed;
+        while (!reader.atEnd())
+            if (reader.readNext() == QXmlStreamReader::StartElement &&
+                reader.name() == QLatin1String("file-entry"))
+                listed << reader.attributes()
+                              .value("urn:oasis:names:tc:opendocument:xmlns:manifest:1.0",
+                                     "full-path")
+                              .toString();
+        listed.removeAll("/");
+        files.removeIf([](const QString& name) { return name.endsWith('/'); });
+        files.removeAll("mimetype");
+        files.removeAll("META-INF/manifest.xml");
+        listed.sort();
+        files.sort();
+        EXPECT_EQ(listed, files);
+    }
+
     PrivateTempDir tmp;
 };
 
@@ -182,6 +272,8 @@ TEST_P(OutcomeTable, EachPackageGivesItsOutcomeSummaryAndStatus) {
         EXPECT_EQ(run.save.rows[0].Saved(), c.repaired == RowOutcome::Result::Repaired);
         EXPECT_EQ(FileSummary(run.repair, &run.save.rows[0]), c.summary);
         EXPECT_EQ(ResultOfRun({run.repair}, run.save.rows), c.result);
+        // What is saved is well-formed, and its manifest names every member and only those.
+        if (run.save.rows[0].Saved()) ExpectOpens(run.save.rows[0].packagePath);
         // A row whose repair was cut short leaves nothing to save.
         if (c.repaired == RowOutcome::Result::CutShort) {
             EXPECT_TRUE(run.repair.workArea.IsEmpty());

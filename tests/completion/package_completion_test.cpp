@@ -128,7 +128,9 @@ TEST_F(CompletionTest, ACutPackageGetsAManifestAndStandInsForItsLostPictures) {
 TEST_F(CompletionTest, AnIntactPackageIsLeftExactlyAsRecovered) {
     const QByteArray manifest =
         "<?xml version=\"1.0\"?><manifest:manifest "
-        "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\"/>";
+        "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+        "<manifest:file-entry manifest:full-path=\"content.xml\"/>"
+        "<manifest:file-entry manifest:full-path=\"Pictures/a.png\"/></manifest:manifest>";
     Write("META-INF/manifest.xml", manifest);
     Write("content.xml", Content("1.2", Image("Pictures/a.png")).toUtf8());
     Write("Pictures/a.png", "png");
@@ -207,6 +209,7 @@ TEST_F(CompletionTest, ACutContentDocumentStillNamesItsPictures) {
 TEST_F(CompletionTest, AWholeManifestThatDoesNotNameAStandInIsRebuilt) {
     const QByteArray listing =
         "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+        "<manifest:file-entry manifest:full-path=\"content.xml\"/>"
         "<manifest:file-entry manifest:full-path=\"Pictures/one.png\" "
         "manifest:media-type=\"image/png\"/></manifest:manifest>";
     Write("content.xml", Content("1.2", Image("Pictures/one.png")).toUtf8());
@@ -219,7 +222,8 @@ TEST_F(CompletionTest, AWholeManifestThatDoesNotNameAStandInIsRebuilt) {
     Write("content.xml",
           Content("1.2", Image("Pictures/one.png") + Image("Pictures/two.png")).toUtf8());
     const CompletionResult result = CompletePackage(WorkArea::OfFolder(m_folder));
-    EXPECT_TRUE(result.manifestRebuilt);
+    // Brought in line with the members, the stand-in among them.
+    EXPECT_TRUE(result.manifestAligned);
     const Manifest manifest = ReadManifest(m_folder + "/META-INF/manifest.xml");
     QStringList paths;
     for (const ManifestEntry& e : manifest.entries) paths << e.path;
@@ -280,6 +284,37 @@ TEST_F(CompletionTest, ReferencesAreFoundAcrossBlockEdgesQuotedEitherWayAndDecod
     Write("content.xml", content);
     const CompletionResult result = CompletePackage(WorkArea::OfFolder(m_folder));
     EXPECT_EQ(result.lostPictures, hrefs + QStringList({"Pictures/a&b.png"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A manifest written by another program that names a member the package
+// lacks and misses one it holds is brought in line: the missing entry goes,
+// the member is added, and every other entry is kept as written.
+TEST_F(CompletionTest, AManifestIsBroughtInLineWithTheMembers) {
+    Write(
+        "META-INF/manifest.xml",
+        "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\""
+        " manifest:version=\"1.2\"><manifest:file-entry manifest:full-path=\"/\" "
+        "manifest:media-type=\"application/vnd.oasis.opendocument.presentation\"/>"
+        "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+        "<manifest:file-entry manifest:full-path=\"gone.xml\" manifest:media-type=\"text/xml\"/>"
+        "</manifest:manifest>");
+    Write("content.xml", Content("1.2", "").toUtf8());
+    Write("stray.txt", "added by an archiver");
+
+    const CompletionResult result = CompletePackage(WorkArea::OfFolder(m_folder));
+    EXPECT_TRUE(result.manifestAligned);
+    EXPECT_FALSE(result.manifestRebuilt);
+    const Manifest manifest = ReadManifest(m_folder + "/META-INF/manifest.xml");
+    QStringList paths;
+    for (const ManifestEntry& e : manifest.entries) paths << e.path + " " + e.mediaType;
+    EXPECT_EQ(paths, QStringList({"/ application/vnd.oasis.opendocument.presentation",
+                                  "content.xml text/xml", "stray.txt "}));
+    EXPECT_EQ(CompletionLogLine("/t/talk.odp", result),
+              "/t/talk.odp file is completed: manifest brought in line with the members....\r\n");
 }
 
 }  // namespace

@@ -21,6 +21,15 @@ namespace {
 using Line = RecordingJobView::LogLine;
 
 const QByteArray kSlides = QByteArray("<draw:page draw:name=\"page\"/>").repeated(300);
+
+// A well-formed content document holding `body`.
+QByteArray Document(const QByteArray& body) {
+    return "<office:document-content "
+           "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+           "xmlns:xlink=\"http://www.w3.org/1999/xlink\">" +
+           body + "</office:document-content>";
+}
 const QString kHintDone =
     "Click item in the list to see the preview in right side.\n"
     "Click Browse folder to select destination path.\n"
@@ -71,7 +80,7 @@ protected:
         PackageBuilder()
             .Garbage(17)
             .Stored("mimetype", "application/vnd.oasis.opendocument.presentation")
-            .Deflated("content.xml", kSlides + tag)
+            .Deflated("content.xml", Document(kSlides + tag))
             .Deflated("Pictures/1000.png", "png:" + tag)
             .CentralDirectory()
             .WriteTo(path);
@@ -123,7 +132,7 @@ TEST_F(RepairJob, LogsEveryFileLineForLineInItsColour) {
     EXPECT_EQ(Tree(Root()), QStringList({"garbage.odp2/", "good.odp0/", "good.odp0/content.xml",
                                          "good.odp0/mimetype", "good.odp0/Pictures/",
                                          "good.odp0/Pictures/1000.png"}));
-    EXPECT_EQ(ReadAll(Root() + "/good.odp0/content.xml"), kSlides + "a");
+    EXPECT_EQ(ReadAll(Root() + "/good.odp0/content.xml"), Document(kSlides + "a"));
     // The root is the user's alone.
     EXPECT_EQ(QFileInfo(Root()).permissions() & 0x0777,
               QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
@@ -327,11 +336,14 @@ TEST_F(RepairJob, CompletionLeavesAnIntactPackageAsThePlainRepairDoes) {
     const QString path = tmp.Path("in/intact.odp");
     PackageBuilder()
         .Stored("mimetype", "application/vnd.oasis.opendocument.presentation")
-        .Deflated("content.xml", kSlides + "<draw:image xlink:href=\"Pictures/1000.png\"/>")
+        .Deflated("content.xml",
+                  Document(kSlides + "<draw:image xlink:href=\"Pictures/1000.png\"/>"))
         .Deflated("Pictures/1000.png", "png")
         .Deflated("META-INF/manifest.xml",
                   "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:"
-                  "manifest:1.0\"/>")
+                  "manifest:1.0\"><manifest:file-entry manifest:full-path=\"content.xml\"/>"
+                  "<manifest:file-entry manifest:full-path=\"Pictures/1000.png\"/>"
+                  "</manifest:manifest>")
         .CentralDirectory()
         .WriteTo(path);
     RecordingJobView plain({path});

@@ -41,6 +41,8 @@ const QByteArray kManifest =
     "manifest:version=\"1.3\"><manifest:file-entry manifest:full-path=\"/\" "
     "manifest:media-type=\"application/vnd.oasis.opendocument.presentation\"/>"
     "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+    "<manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>"
+    "<manifest:file-entry manifest:full-path=\"meta.xml\" manifest:media-type=\"text/xml\"/>"
     "</manifest:manifest>";
 
 constexpr int kSlides = 40;
@@ -296,6 +298,16 @@ TEST_F(Salvage, TheSlidesCountedAsContentIsWrittenAreTheFilesOwn) {
                   c.recorded ? c.slides : -1);
         const SalvageResult result = SalvagePackage(
             path, Folder(), [] { return true; }, &records);
+        if (SlideNames(c.content) == QStringList{"<not well-formed>"}) {
+            // Its CRC-32 matches, but it is cut: it is parsed all the same,
+            // and mended (the open elements closed), with what may be lost said.
+            EXPECT_EQ(result.mendedWithLoss, QStringList{"content.xml"});
+            EXPECT_EQ(result.slides, SalvageResult::Slides::Salvaged);
+            EXPECT_NE(SlideNames(ReadAll(Folder() + "/content.xml")),
+                      QStringList{"<not well-formed>"});
+            EXPECT_EQ(result.slidesKept, CountSlides(Folder() + "/content.xml"));
+            continue;
+        }
         EXPECT_EQ(ReadAll(Folder() + "/content.xml"), c.content);
         EXPECT_EQ(result.slides, SalvageResult::Slides::Whole);
         EXPECT_EQ(result.slidesKept, c.slides);
@@ -463,7 +475,9 @@ TEST_F(Salvage, OtherXmlMembersAreSalvagedOrLeftOutButNeverWrittenBroken) {
 
     EXPECT_EQ(SlideNames(Content()), PageNames(1, 3));
     EXPECT_EQ(slides.slides, SalvageResult::Slides::Whole);
-    EXPECT_FALSE(platform::PathExists(Folder() + "/meta.xml"));
+    // meta.xml, cut inside its only element, is mended by closing it; what
+    // was cut off may be lost.
+    EXPECT_TRUE(platform::PathExists(Folder() + "/meta.xml"));
     const QByteArray styles = ReadAll(Folder() + "/styles.xml");
     EXPECT_TRUE(styles.startsWith(kStyles.left(kStyles.indexOf("<style:style style:name=\"b\"/>"))))
         << styles.toStdString();
@@ -472,8 +486,8 @@ TEST_F(Salvage, OtherXmlMembersAreSalvagedOrLeftOutButNeverWrittenBroken) {
     QStringList lines;
     for (const auto& line : view.log) lines << line.text;
     EXPECT_TRUE(lines.contains(Line(path,
-                                    "styles.xml salvaged, 3 slides kept, meta.xml left out (not "
-                                    "well-formed), manifest rebuilt")))
+                                    "styles.xml salvaged, meta.xml mended (some of it may be "
+                                    "lost), 3 slides kept, manifest rebuilt")))
         << lines.join("").toStdString();
 }
 
@@ -705,9 +719,12 @@ TEST_F(DeepSteps, ABitRepairIsTakenOnlyWhenItGivesTheRecordedCrc) {
             EXPECT_EQ(Content(), content.bytes);
             EXPECT_EQ(result.putRight, QStringList{"content.xml"});
         } else {
-            // Slide 1 broke, so none is whole: the built-in document stands in.
-            EXPECT_EQ(Content(), DefaultContentDocument());
-            EXPECT_EQ(result.slides, SalvageResult::Slides::Lost);
+            // Slide 1 broke, so cut back none is whole; mended, the parser's
+            // recovery keeps the slides, and says that some may be lost.
+            EXPECT_NE(Content(), DefaultContentDocument());
+            EXPECT_NE(SlideNames(Content()), QStringList{"<not well-formed>"});
+            EXPECT_EQ(result.mendedWithLoss, QStringList{"content.xml"});
+            EXPECT_EQ(result.slides, SalvageResult::Slides::Salvaged);
             EXPECT_TRUE(result.putRight.isEmpty());
         }
     }

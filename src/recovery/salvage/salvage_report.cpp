@@ -22,6 +22,9 @@ QString CompletedLogLine(const QString& packagePath, const SalvageResult& salvag
         done << name + (salvage.foundWithoutHeader.contains(name)
                             ? " found without its header and salvaged"
                             : " salvaged");
+    for (const QString& name : salvage.mended) done << name + " mended";
+    for (const QString& name : salvage.mendedWithLoss)
+        done << name + " mended (some of it may be lost)";
     const bool slidesKnown = salvage.slides == SalvageResult::Slides::Whole ||
                              salvage.slides == SalvageResult::Slides::Salvaged;
     if (salvage.Changed() && slidesKnown) {

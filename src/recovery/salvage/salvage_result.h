@@ -23,14 +23,19 @@ struct SalvageResult {
     QStringList fromWitnesses;
     QStringList foundWithoutHeader;  // members whose local header was damaged or gone
     QStringList salvaged;            // damaged XML members cut back to a well-formed prefix
+    // XML members written broken by their producer and mended: every element
+    // and text kept (a bare "&" escaped, a prefix declared) ...
+    QStringList mended;
+    // ... or mended by the parser's recovery, which may have dropped some.
+    QStringList mendedWithLoss;
     QStringList leftOut;  // XML members that were not well-formed and could not be salvaged
     // Pictures that failed their CRC-32 and are kept as found, since they still decode.
     QStringList damagedPictures;
 
     bool Changed() const {
         return !toStreamEnd.isEmpty() || !putRight.isEmpty() || !fromWitnesses.isEmpty() ||
-               !foundWithoutHeader.isEmpty() || !salvaged.isEmpty() || !leftOut.isEmpty() ||
-               !damagedPictures.isEmpty() ||
+               !foundWithoutHeader.isEmpty() || !salvaged.isEmpty() || !mended.isEmpty() ||
+               !mendedWithLoss.isEmpty() || !leftOut.isEmpty() || !damagedPictures.isEmpty() ||
                slides == Slides::Lost;
     }
 };

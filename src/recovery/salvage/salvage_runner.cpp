@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QTemporaryFile>
@@ -28,6 +29,7 @@
 #include "recovery/salvage/member_witnesses.h"
 #include "recovery/salvage/partial_inflate.h"
 #include "recovery/salvage/xml_prefix.h"
+#include "recovery/salvage/xml_repair.h"
 #include "recovery/salvage/xml_salvage.h"
 
 namespace {
@@ -143,7 +145,6 @@ private:
     bool Install(const QString& path, QIODevice& bytes);
     // One flipped bit in a damaged Deflate member, of any kind, put right.
     bool PutBitRight(const Member& m, const Attempt& attempt);
-    bool AnyXmlUnchecked() const;
     void SweepXml();
     // content.xml is there and is not the built-in document.
     bool HoldsOwnContent() const;
@@ -620,24 +621,11 @@ void Runner::SalvageXml(Attempt& attempt) {
     }
 }
 
-bool Runner::AnyXmlUnchecked() const {
-    // Only what the folder holds tells, unless the extraction recorded
-    // every file it wrote: then those, what salvage put there and the
-    // built-in document are all it can hold.
-    if (!m_records) return true;
-    const auto unchecked = [this](const QString& name) {
-        return IsXmlName(name) && !m_verified.contains(name) && !m_written.contains(name) &&
-               platform::FileExists(FullPath(name));
-    };
-    for (auto it = m_records->written.cbegin(); it != m_records->written.cend(); ++it)
-        if (unchecked(it.key())) return true;
-    return std::any_of(m_installed.cbegin(), m_installed.cend(), unchecked) || unchecked(kContent);
-}
-
 void Runner::SweepXml() {
-    // Every .xml file in the folder: ones that are neither verified nor
-    // written by salvage must be well-formed, or they go.
-    if (!AnyXmlUnchecked()) return;
+    // Every .xml file in the folder is parsed, whether its CRC-32 confirmed
+    // it or not: a producer can write a member broken and sum it right.
+    // What salvage wrote is well-formed already. A broken one is mended or
+    // cut back, whichever keeps more; what neither can save goes.
     QStringList files;
     std::function<void(const QString&)> walk = [&](const QString& prefix) {
         for (const platform::FolderEntry& e : platform::ListFolder(FullPath(prefix))) {
@@ -650,13 +638,40 @@ void Runner::SweepXml() {
     };
     walk(QString());
     for (const QString& name : files) {
-        if (m_verified.contains(name) || m_written.contains(name)) continue;
+        if (m_written.contains(name)) continue;
+        // A member recorded empty is kept so (LibreOffice writes its
+        // accelerator settings that way, and opens them so).
+        if (m_verified.contains(name) && QFileInfo(FullPath(name)).size() == 0) continue;
         if (IsWellFormedXmlFile(FullPath(name))) continue;
+        // A broken manifest is rebuilt from the files there are.
+        const bool manifest = name.compare(kManifest, Qt::CaseInsensitive) == 0;
+        const XmlRepair repair =
+            manifest ? XmlRepair() : RepairXmlFile(FullPath(name), name == kContent, m_keepRunning);
+        if (repair.kind != XmlRepair::Kind::None) {
+            m_folderChanged = true;
+            m_written.insert(name);
+            m_installed.insert(name);  // the extraction's count of its slides no longer holds
+            if (repair.kind == XmlRepair::Kind::Mended) {
+                m_result.mended << name;
+                continue;
+            }
+            m_whole.remove(name);
+            if (repair.kind == XmlRepair::Kind::MendedWithLoss)
+                m_result.mendedWithLoss << name;
+            else
+                m_result.salvaged << name;
+            if (name == kContent) {
+                m_contentSalvaged = true;
+                m_contentSalvage = XmlSalvage();
+                m_contentSalvage.written = true;
+                m_contentSalvage.slides = repair.slides;
+            }
+            continue;
+        }
         platform::DeleteFile(FullPath(name));
         m_folderChanged = true;
         m_whole.remove(name);
-        if (name != kContent && name.compare(kManifest, Qt::CaseInsensitive) != 0)
-            m_result.leftOut << name;
+        if (name != kContent && !manifest) m_result.leftOut << name;
     }
 }
 
