@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "message_box_support.h"
+
 namespace {
 
 const QColor kLink(0, 0, 238);
@@ -161,18 +163,13 @@ TEST(LinkLabel, FailedOpenShowsWhyAndStaysUnvisited) {
         QString shown, title;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QWidget* owner = nullptr;
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            look.stop();
+        WhenStandardBoxShows([&](QMessageBox* box) {
             shown = box->text();
             title = box->windowTitle();
             icon = box->icon();
             owner = box->parentWidget();
             box->accept();
         });
-        look.start(10);
         QString opened;
         f.link->SetOpener([&](const QString& target) {
             opened = target;

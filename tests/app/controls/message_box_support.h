@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -22,6 +23,22 @@ inline QTimer* WhenBoxShows(std::function<void(CVelaMessageBoxTemplate*)> act) {
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
         if (CVelaMessageBoxTemplate* box = OpenBox()) {
+            timer->stop();
+            timer->deleteLater();
+            act(box);
+        }
+    });
+    timer->start();
+    return timer;
+}
+
+// Runs `act` on the toolkit's own message box as soon as one is the active
+// modal window (polled from the event loop that box runs).
+inline QTimer* WhenStandardBoxShows(std::function<void(QMessageBox*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             timer->stop();
             timer->deleteLater();
             act(box);

@@ -20,6 +20,7 @@
 #include <map>
 #include <thread>
 
+#include "../controls/message_box_support.h"
 #include "app/about_dlg.h"
 #include "app/app_looks.h"
 #include "app/app_settings.h"
@@ -390,16 +391,11 @@ TEST_F(MainFrameTest, AboutBoxLinksOpenThroughTheDesktopOrSayWhyNot) {
     SetUrlOpenerForTests([](const QUrl&) { return false; });
     QString shown;
     QWidget* owner = nullptr;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        look.stop();
+    WhenStandardBoxShows([&](QMessageBox* box) {
         shown = box->text();
         owner = box->parentWidget();
         box->accept();
     });
-    look.start(10);
     QTest::mouseClick(about.SalesLink(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
     EXPECT_EQ(shown,
               "Unable to open hyperlink:\n\nThere is no application associated\nwith the given "
