@@ -205,6 +205,13 @@ TEST(DrawManager, ImageEffectsGreyMaskAndBlur) {
     });
     EXPECT_EQ(image.pixelColor(0, 0), QColor(238, 0, 238));    // 255 × 0.75 × 1.25, truncated
     EXPECT_EQ(image.pixelColor(3, 0), QColor(225, 225, 225));  // 240 × 0.75 × 1.25
+    // Lightening alone stops at 255 for each component on its own.
+    image = Paint(4, 1, [&](CVelaCanvas& dc) {
+        dm.DrawBitmapWithEffects(dc, 0, 0, 4, 1, picture, false, 0, kImageLighten, false);
+    });
+    EXPECT_EQ(image.pixelColor(1, 0), QColor(250, 125, 0));    // 200 × 1.25, 100 × 1.25
+    EXPECT_EQ(image.pixelColor(2, 0), QColor(250, 125, 50));
+    EXPECT_EQ(image.pixelColor(3, 0), QColor(255, 255, 255));  // 300 capped
 
     // The gradient shadow of a picture is blurred: lighter at its rim than inside.
     QImage block(20, 20, QImage::Format_ARGB32);
