@@ -146,6 +146,48 @@ std::vector<Case> Cases() {
          RowOutcome::Result::Repaired,
          "slides kept: 2 (content.xml was damaged; later slides may be lost)",
          RunResult::AllSavedLoss},
+        {"DamagedPictureThatStillShows",
+         // 4 KiB zeroed inside a JPEG's scan: its CRC-32 fails, its top shows.
+         [=] {
+             QByteArray jpeg = "\xFF\xD8\xFF\xE0" + QByteArray(14, 'j') + "\xFF\xDA" +
+                               PackageBuilder::Incompressible(12000) + "\xFF\xD9";
+             LocalHeader h;
+             h.name = "Pictures/a.jpg";
+             h.crc = PackageBuilder::Crc32(jpeg);
+             jpeg.replace(4000, 4096, QByteArray(4096, '\0'));
+             h.compressedSize = h.uncompressedSize = uint32_t(jpeg.size());
+             return PackageBuilder()
+                 .Stored("mimetype", kMime)
+                 .Deflated("content.xml", Content(Image("a.jpg")))
+                 .Member(h, jpeg)
+                 .Deflated("META-INF/manifest.xml", Manifest({"content.xml", "Pictures/a.jpg"}))
+                 .Bytes();
+         },
+         {},
+         RowOutcome::Result::Repaired,
+         "slides kept: 2; pictures: 1 damaged",
+         RunResult::AllSavedLoss},
+        {"DamagedPictureThatCannotShow",
+         // Its start is zeroed: nothing of it can show, a stand-in takes its place.
+         [=] {
+             QByteArray jpeg = "\xFF\xD8\xFF\xE0" + QByteArray(14, 'j') + "\xFF\xDA" +
+                               PackageBuilder::Incompressible(12000) + "\xFF\xD9";
+             LocalHeader h;
+             h.name = "Pictures/a.jpg";
+             h.crc = PackageBuilder::Crc32(jpeg);
+             jpeg.replace(0, 4096, QByteArray(4096, '\0'));
+             h.compressedSize = h.uncompressedSize = uint32_t(jpeg.size());
+             return PackageBuilder()
+                 .Stored("mimetype", kMime)
+                 .Deflated("content.xml", Content(Image("a.jpg")))
+                 .Member(h, jpeg)
+                 .Deflated("META-INF/manifest.xml", Manifest({"content.xml", "Pictures/a.jpg"}))
+                 .Bytes();
+         },
+         {},
+         RowOutcome::Result::Repaired,
+         "slides kept: 2; pictures: 1 stood in",
+         RunResult::AllSavedLoss},
         {"StopDuringExtraction",
          [=] {
              return PackageBuilder()
@@ -270,7 +312,7 @@ TEST_P(OutcomeTable, EachPackageGivesItsOutcomeSummaryAndStatus) {
         ASSERT_TRUE(run.save.destinationAccepted);
         ASSERT_EQ(run.save.rows.size(), 1u);
         EXPECT_EQ(run.save.rows[0].Saved(), c.repaired == RowOutcome::Result::Repaired);
-        EXPECT_EQ(FileSummary(run.repair, &run.save.rows[0]), c.summary);
+        EXPECT_EQ(FileSummary(run.repair, &run.save.rows[0]).toStdString(), c.summary);
         EXPECT_EQ(ResultOfRun({run.repair}, run.save.rows), c.result);
         // What is saved is well-formed, and its manifest names every member and only those.
         if (run.save.rows[0].Saved()) ExpectOpens(run.save.rows[0].packagePath);

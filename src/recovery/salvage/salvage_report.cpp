@@ -23,6 +23,7 @@ QString CompletedLogLine(const QString& packagePath, const SalvageResult& salvag
                             ? " found without its header and salvaged"
                             : " salvaged");
     for (const QString& name : salvage.mended) done << name + " mended";
+    for (const QString& name : salvage.damagedPictures) done << name + " damaged (kept as found)";
     for (const QString& name : salvage.mendedWithLoss)
         done << name + " mended (some of it may be lost)";
     const bool slidesKnown = salvage.slides == SalvageResult::Slides::Whole ||

@@ -28,6 +28,7 @@
 #include "recovery/salvage/central_entries.h"
 #include "recovery/salvage/member_witnesses.h"
 #include "recovery/salvage/partial_inflate.h"
+#include "recovery/salvage/picture_check.h"
 #include "recovery/salvage/xml_prefix.h"
 #include "recovery/salvage/xml_repair.h"
 #include "recovery/salvage/xml_salvage.h"
@@ -145,6 +146,8 @@ private:
     bool Install(const QString& path, QIODevice& bytes);
     // One flipped bit in a damaged Deflate member, of any kind, put right.
     bool PutBitRight(const Member& m, const Attempt& attempt);
+    // A picture that failed its CRC-32: kept and named while it may still show.
+    void SettleDamagedPicture(const QString& path);
     void SweepXml();
     // content.xml is there and is not the built-in document.
     bool HoldsOwnContent() const;
@@ -346,10 +349,25 @@ void Runner::TryMember(const Member& m) {
         return;
     }
     // Damaged: one flipped bit is looked for in any compressed member; only
-    // XML members are worked on further, any other keeps what the
-    // extraction made of it.
+    // XML members are worked on further. A picture is kept as found while
+    // it may still show (and named as damaged); one that cannot goes, so a
+    // stand-in takes its place. Any other keeps what the extraction made of it.
     if (!(m.copied || m.method == 0) && PutBitRight(m, attempt)) return;
-    if (IsXmlName(m.path)) m_attempts.push_back(std::move(attempt));
+    if (IsXmlName(m.path))
+        m_attempts.push_back(std::move(attempt));
+    else if (IsPictureName(m.path))
+        SettleDamagedPicture(m.path);
+}
+
+void Runner::SettleDamagedPicture(const QString& path) {
+    const QString full = FullPath(path);
+    if (m_result.damagedPictures.contains(path) || !platform::FileExists(full)) return;
+    if (PictureMayStillShow(full)) {
+        m_result.damagedPictures << path;
+        return;
+    }
+    platform::DeleteFile(full);
+    m_folderChanged = true;
 }
 
 QSet<QByteArray> Runner::ListedNames() const {
