@@ -55,6 +55,23 @@ QByteArray Manifest(const QStringList& members) {
     return xml + "</manifest:manifest>";
 }
 
+// A package whose JPEG has 4 KiB zeroed from `zeroAt`, its recorded CRC-32 the picture's own.
+QByteArray DamagedJpegPackage(int zeroAt) {
+    QByteArray jpeg = "\xFF\xD8\xFF\xE0" + QByteArray(14, 'j') + "\xFF\xDA" +
+                      PackageBuilder::Incompressible(12000) + "\xFF\xD9";
+    LocalHeader h;
+    h.name = "Pictures/a.jpg";
+    h.crc = PackageBuilder::Crc32(jpeg);
+    jpeg.replace(zeroAt, 4096, QByteArray(4096, '\0'));
+    h.compressedSize = h.uncompressedSize = uint32_t(jpeg.size());
+    return PackageBuilder()
+        .Stored("mimetype", kMime)
+        .Deflated("content.xml", Content(Image("a.jpg")))
+        .Member(h, jpeg)
+        .Deflated("META-INF/manifest.xml", Manifest({"content.xml", "Pictures/a.jpg"}))
+        .Bytes();
+}
+
 // How a case runs: what it writes, and a disk the extraction sees (empty: the real one).
 struct Case {
     const char* name;
@@ -148,42 +165,14 @@ std::vector<Case> Cases() {
          RunResult::AllSavedLoss},
         {"DamagedPictureThatStillShows",
          // 4 KiB zeroed inside a JPEG's scan: its CRC-32 fails, its top shows.
-         [=] {
-             QByteArray jpeg = "\xFF\xD8\xFF\xE0" + QByteArray(14, 'j') + "\xFF\xDA" +
-                               PackageBuilder::Incompressible(12000) + "\xFF\xD9";
-             LocalHeader h;
-             h.name = "Pictures/a.jpg";
-             h.crc = PackageBuilder::Crc32(jpeg);
-             jpeg.replace(4000, 4096, QByteArray(4096, '\0'));
-             h.compressedSize = h.uncompressedSize = uint32_t(jpeg.size());
-             return PackageBuilder()
-                 .Stored("mimetype", kMime)
-                 .Deflated("content.xml", Content(Image("a.jpg")))
-                 .Member(h, jpeg)
-                 .Deflated("META-INF/manifest.xml", Manifest({"content.xml", "Pictures/a.jpg"}))
-                 .Bytes();
-         },
+         [] { return DamagedJpegPackage(4000); },
          {},
          RowOutcome::Result::Repaired,
          "slides kept: 2; pictures: 1 damaged",
          RunResult::AllSavedLoss},
         {"DamagedPictureThatCannotShow",
          // Its start is zeroed: nothing of it can show, a stand-in takes its place.
-         [=] {
-             QByteArray jpeg = "\xFF\xD8\xFF\xE0" + QByteArray(14, 'j') + "\xFF\xDA" +
-                               PackageBuilder::Incompressible(12000) + "\xFF\xD9";
-             LocalHeader h;
-             h.name = "Pictures/a.jpg";
-             h.crc = PackageBuilder::Crc32(jpeg);
-             jpeg.replace(0, 4096, QByteArray(4096, '\0'));
-             h.compressedSize = h.uncompressedSize = uint32_t(jpeg.size());
-             return PackageBuilder()
-                 .Stored("mimetype", kMime)
-                 .Deflated("content.xml", Content(Image("a.jpg")))
-                 .Member(h, jpeg)
-                 .Deflated("META-INF/manifest.xml", Manifest({"content.xml", "Pictures/a.jpg"}))
-                 .Bytes();
-         },
+         [] { return DamagedJpegPackage(0); },
          {},
          RowOutcome::Result::Repaired,
          "slides kept: 2; pictures: 1 stood in",
