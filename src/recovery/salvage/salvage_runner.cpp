@@ -447,6 +447,8 @@ void Runner::HearWitnesses() {
         if (path.isEmpty()) {
             // A folder's entry whose name lied: the file made of it goes.
             if (!oldPath.isEmpty()) oldPaths.insert(oldPath);
+            for (Member& m : m_members)
+                if (!m.found && m.headerOffset == s.headerOffset) m.settled = true;
             continue;
         }
         bool installed = false;
