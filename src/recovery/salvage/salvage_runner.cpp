@@ -420,16 +420,16 @@ void Runner::HearWitnesses() {
                 e->uncompressedSize != w.size)
                 disputed = true;
         }
-        // A directory entry whose local header the walk never met (a folder's
-        // or an empty member's header counts as met).
+        // A directory entry with data whose member the walk did not keep (a
+        // folder's entry holds none).
         if (!disputed) {
-            const std::vector<LocalHeaderRecord>& headers =
-                m_records ? m_records->headers : m_walked;
-            QSet<int64_t> met;
-            met.reserve(qsizetype(headers.size()));
-            for (const LocalHeaderRecord& r : headers) met.insert(r.headerOffset);
-            disputed = std::any_of(central.begin(), central.end(), [&met](const CentralEntry& e) {
-                return !met.contains(e.headerOffset);
+            QSet<int64_t> kept;
+            kept.reserve(qsizetype(walked.size()));
+            for (const WalkedMember& w : walked) kept.insert(w.record->headerOffset);
+            disputed = std::any_of(central.begin(), central.end(), [&kept](const CentralEntry& e) {
+                return !e.name.endsWith('/') &&
+                       (e.compressedSize != 0 || e.uncompressedSize != 0) &&
+                       !kept.contains(e.headerOffset);
             });
         }
     }
