@@ -31,7 +31,7 @@ bool FileSaved(const RowOutcome& repair, const SaveOutcome* save) {
 
 bool FileLostSomething(const RowOutcome& repair, const SaveOutcome& save) {
     const SalvageResult& salvage = repair.salvage;
-    return salvage.slides == SalvageResult::Slides::Salvaged ||
+    return repair.readError != 0 || salvage.slides == SalvageResult::Slides::Salvaged ||
            salvage.slides == SalvageResult::Slides::Lost || MembersLeftOut(repair, save) > 0 ||
            !salvage.mendedWithLoss.isEmpty() || !salvage.damagedPictures.isEmpty() ||
            !save.picturesStoodIn.isEmpty() || save.picturesNotCopied > 0 ||
@@ -47,6 +47,7 @@ QString FileSummary(const RowOutcome& repair, const SaveOutcome* save) {
 
     QStringList parts;
     parts << SlidesSummary(repair.salvage);
+    if (repair.readError != 0) parts << "damaged: parts of the file could not be read";
     const qsizetype stoodIn = save->picturesStoodIn.size();
     const qsizetype damaged = repair.salvage.damagedPictures.size();
     if (stoodIn > 0 || damaged > 0) {

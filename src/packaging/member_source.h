@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "packaging/package_writer.h"
 #include "packaging/zip_records.h"
+#include "packaging/zip_result.h"
 #include "platform/files.h"
 
 // Takes a member name as the package will hold it, opens its source file and

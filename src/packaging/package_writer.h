@@ -3,16 +3,11 @@
 #include <QString>
 #include <cstdint>
 
+#include "packaging/zip_result.h"
+
 // Writes one zip archive (a package) member by member from files on disk:
 // one CreatePackage, any number of AddPackageFile, one ClosePackage.
 class PackageWriter;
-
-enum ZipResult : uint32_t {
-    kZipOk = 0,
-    kZipCannotOpen = 0x200,   // the archive cannot be created or a source cannot be opened
-    kZipWriteFailed = 0x400,  // a header or member data not written completely, or deflate failed
-    kZipBadArguments = 0x10000,  // no writer, or a member name (or source) the format cannot hold
-};
 
 // Creates the archive file, replacing any file of that name. No writer when it
 // cannot be created; `errorText` (when given) then says why.

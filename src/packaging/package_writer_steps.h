@@ -8,8 +8,10 @@
 #include <QString>
 #include <cstdint>
 
-#include "packaging/package_writer.h"
 #include "packaging/zip_records.h"
+#include "packaging/zip_result.h"
+
+class PackageWriter;
 
 // Writes the provisional local header of `m` (whose offset it sets).
 ZipResult BeginMember(PackageWriter* writer, zip::MemberRecord* m, QString* errorText);

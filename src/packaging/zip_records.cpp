@@ -4,16 +4,6 @@ namespace zip {
 
 namespace {
 
-constexpr uint32_t kLocalSignature = 0x04034B50;
-constexpr uint32_t kCentralSignature = 0x02014B50;
-constexpr uint32_t kEndSignature = 0x06054B50;
-constexpr uint16_t kVersionMadeBy = 0x0B17;
-constexpr uint16_t kVersionNeeded = 20;
-
-constexpr int kLocalExtraSize = 17;
-constexpr uint16_t kExtendedTimestampId = 0x5455;  // "UT"
-constexpr uint8_t kAllThreeTimes = 0x07;
-
 class Bytes {
 public:
     void U8(uint8_t v) { m_data.append(static_cast<char>(v)); }
@@ -49,7 +39,7 @@ void PutMemberFields(Bytes* b, const MemberRecord& m) {
 void PutTimestampStart(Bytes* b, int extraSize, const MemberRecord& m) {
     b->U16(kExtendedTimestampId);
     b->U16(static_cast<uint16_t>(extraSize - 4));
-    b->U8(kAllThreeTimes);
+    b->U8(kTimestampAllThree);
     b->U32(m.modificationTime);
 }
 
@@ -57,8 +47,8 @@ void PutTimestampStart(Bytes* b, int extraSize, const MemberRecord& m) {
 
 QByteArray LocalHeader(const MemberRecord& m) {
     Bytes b;
-    b.U32(kLocalSignature);
-    b.U16(kVersionNeeded);
+    b.U32(Signature(RecordKind::LocalHeader));
+    b.U16(kVersionNeededWritten);
     PutMemberFields(&b, m);
     b.U16(m.plain ? 0 : kLocalExtraSize);
     b.Append(m.name);
@@ -71,9 +61,9 @@ QByteArray LocalHeader(const MemberRecord& m) {
 
 QByteArray CentralHeader(const MemberRecord& m) {
     Bytes b;
-    b.U32(kCentralSignature);
-    b.U16(kVersionMadeBy);
-    b.U16(kVersionNeeded);
+    b.U32(Signature(RecordKind::CentralHeader));
+    b.U16(kVersionMadeByWritten);
+    b.U16(kVersionNeededWritten);
     PutMemberFields(&b, m);
     b.U16(m.plain ? 0 : kCentralExtraSize);
     b.U16(0);  // comment length
@@ -90,7 +80,7 @@ QByteArray CentralHeader(const MemberRecord& m) {
 
 QByteArray EndRecord(uint32_t count, uint32_t directorySize, uint32_t directoryOffset) {
     Bytes b;
-    b.U32(kEndSignature);
+    b.U32(Signature(RecordKind::EndRecord));
     b.U16(0);
     b.U16(0);
     b.U16(static_cast<uint16_t>(count));

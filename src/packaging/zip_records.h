@@ -7,16 +7,9 @@
 #include <QByteArray>
 #include <cstdint>
 
-namespace zip {
+#include "recovery/zip_format.h"
 
-constexpr int kMaxNameBytes = 259;
-constexpr uint64_t kMaxArchiveBytes = 0xFFFFFFFFull;  // offsets and sizes are 32-bit
-constexpr uint16_t kFlagSizesFollow = 0x0008;         // set only in the provisional local header
-constexpr uint16_t kFlagMaxCompression = 0x0002;      // deflate at level 8
-constexpr uint16_t kMethodStored = 0;
-constexpr uint16_t kMethodDeflated = 8;
-constexpr int kCentralHeaderSize = 46;
-constexpr int kCentralExtraSize = 9;
+namespace zip {
 
 struct MemberRecord {
     uint16_t flags = 0;

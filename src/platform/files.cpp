@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -66,6 +67,34 @@ int64_t WriteAll(int fd, const void* data, int64_t count, int64_t offset) {
     return done;
 }
 
+namespace {
+
+struct InjectedFaults {
+    std::mutex lock;
+    std::vector<std::pair<QString, std::shared_ptr<const std::vector<ReadFault>>>> byPath;
+    std::atomic<bool> any{false};
+};
+
+InjectedFaults& Injected() {
+    static InjectedFaults injected;
+    return injected;
+}
+
+}  // namespace
+
+void InjectReadFaults(const QString& path, const std::vector<ReadFault>& faults) {
+    InjectedFaults& injected = Injected();
+    std::lock_guard<std::mutex> hold(injected.lock);
+    auto& list = injected.byPath;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&path](const auto& entry) { return entry.first == path; }),
+               list.end());
+    if (!faults.empty()) {
+        list.emplace_back(path, std::make_shared<const std::vector<ReadFault>>(faults));
+    }
+    injected.any.store(!list.empty());
+}
+
 ReadOnlyFile::~ReadOnlyFile() {
     Close();
 }
@@ -84,12 +113,21 @@ int ReadOnlyFile::Open(const QString& path) {
         return error;
     }
     m_fd = fd;
+    m_failure = {};
+    m_faults.reset();
+    InjectedFaults& injected = Injected();
+    if (injected.any.load()) {
+        std::lock_guard<std::mutex> hold(injected.lock);
+        for (const auto& entry : injected.byPath)
+            if (entry.first == path) m_faults = entry.second;
+    }
     return 0;
 }
 
 void ReadOnlyFile::Close() {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
+    m_faults.reset();
 }
 
 int64_t ReadOnlyFile::Size() const {
@@ -102,14 +140,36 @@ int64_t ReadOnlyFile::ReadAt(int64_t offset, void* buffer, int64_t count) const 
     if (m_fd < 0) return -1;
     char* p = static_cast<char*>(buffer);
     int64_t done = 0;
+    // An injected fault ends the read where it starts, as a bad sector does.
+    int faultError = 0;
+    if (m_faults) {
+        for (const ReadFault& fault : *m_faults) {
+            if (fault.end <= offset || fault.begin >= offset + count) continue;
+            if (fault.begin - offset < count) {
+                count = std::max<int64_t>(fault.begin - offset, 0);
+                faultError = fault.error;
+            }
+        }
+    }
     while (done < count) {
         const ssize_t n = ::pread(m_fd, p + done, count - done, offset + done);
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (m_failure.error == 0) m_failure = {errno, offset + done};
             return done > 0 ? done : -1;
         }
-        if (n == 0) break;
+        if (n == 0) {
+            faultError = 0;  // the end of the file comes first
+            break;
+        }
         done += n;
+    }
+    if (faultError != 0) {
+        if (m_failure.error == 0) m_failure = {faultError, offset + done};
+        if (done == 0) {
+            errno = faultError;
+            return -1;
+        }
     }
     return done;
 }

@@ -2,9 +2,18 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace platform {
+
+// A stretch of a file whose reads fail with `error`, as on damaged media.
+struct ReadFault {
+    int64_t begin = 0;
+    int64_t end = 0;
+    int error = 0;
+};
 
 // A file opened for reading only. Linux has no share modes, so unlike the
 // Windows original another program may keep writing while we read.
@@ -22,11 +31,27 @@ public:
 
     int64_t Size() const;
     // Reads up to `count` bytes at `offset`; returns the bytes read (0 at the end, -1 on error).
+    // A read that fails after some bytes returns those; the next one fails.
     int64_t ReadAt(int64_t offset, void* buffer, int64_t count) const;
+
+    // The first read that failed since Open (damaged media give EIO): its
+    // errno and the offset it failed at; error 0 when none did.
+    struct ReadFailure {
+        int error = 0;
+        int64_t offset = -1;
+    };
+    const ReadFailure& FirstReadFailure() const { return m_failure; }
 
 private:
     int m_fd = -1;
+    mutable ReadFailure m_failure;
+    std::shared_ptr<const std::vector<ReadFault>> m_faults;  // reads made to fail, for tests
 };
+
+// Makes every read of the file at `path` (as opened from then on) that
+// reaches into one of `faults` fail there; an empty list ends it. This is
+// how the tests meet unreadable media, which no test machine has.
+void InjectReadFaults(const QString& path, const std::vector<ReadFault>& faults);
 
 // Why an existing entry is not replaced by a new file, as error numbers of
 // this program's own (beyond the system's; ErrorText has words for them).

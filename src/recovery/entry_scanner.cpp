@@ -9,22 +9,14 @@
 #include "recovery/job_view.h"
 #include "recovery/member_records.h"
 #include "recovery/signature_finder.h"
+#include "recovery/zip_cursor.h"
 
 namespace {
 
-constexpr int kHeaderFieldBytes = 26;      // version .. extra field length
-constexpr int kDescriptorFieldBytes = 12;  // CRC-32, compressed and uncompressed size
-constexpr int kMaxNameChars = 1023;        // what fits the record with its terminating zero
-constexpr uint16_t kMethodDeflate = 8;
-constexpr uint32_t kZip64Marker = 0xFFFFFFFF;  // "the size is in the zip64 extra field"
-constexpr uint16_t kZip64ExtraId = 0x0001;
-
-uint16_t Le16(const unsigned char* p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
-uint32_t Le32(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
+constexpr int kHeaderFieldBytes =
+    zip::local::kSize - zip::kSignatureBytes;  // version .. extra length
+constexpr int kDescriptorFieldBytes = zip::descriptor::kSize - zip::kSignatureBytes;
+constexpr int kMaxNameChars = 1023;  // what fits the record with its terminating zero
 
 // Reads up to `count` bytes at `offset`, never past `length`, into `buffer`,
 // which the caller has zeroed: a field cut short by the end of the file keeps
@@ -37,36 +29,16 @@ int64_t ReadField(const platform::ReadOnlyFile& file, int64_t length, int64_t of
     return n;
 }
 
-// A member written with zip64 sizes keeps 0xFFFFFFFF in its header and the
-// real sizes in the zip64 extra field: first the uncompressed size, then the
-// compressed size, each present only when its header field holds the marker.
-// Returns false when the extra field has no such record.
+// A member written with zip64 sizes keeps the marker in its header and the
+// real sizes in the zip64 extra field. Returns false when the extra field
+// has no such record.
 bool ReadZip64Sizes(const platform::ReadOnlyFile& file, int64_t length, int64_t extraStart,
                     uint16_t extraLength, bool wantUncompressed, bool wantCompressed,
                     uint64_t* uncompressed, uint64_t* compressed) {
     std::vector<unsigned char> extra(extraLength);
     const int64_t got = ReadField(file, length, extraStart, extra.data(), extraLength);
-    for (int64_t at = 0; at + 4 <= got;) {
-        const uint16_t id = Le16(extra.data() + at);
-        const uint16_t size = Le16(extra.data() + at + 2);
-        at += 4;
-        if (id == kZip64ExtraId) {
-            const int need = (wantUncompressed ? 8 : 0) + (wantCompressed ? 8 : 0);
-            if (size < need || at + need > got) return false;
-            const auto le64 = [&](int64_t p) {
-                return uint64_t(Le32(extra.data() + p)) |
-                       (uint64_t(Le32(extra.data() + p + 4)) << 32);
-            };
-            if (wantUncompressed) {
-                *uncompressed = le64(at);
-                at += 8;
-            }
-            if (wantCompressed) *compressed = le64(at);
-            return true;
-        }
-        at += size;
-    }
-    return false;
+    return zip::ReadZip64Sizes(extra.data(), size_t(got), wantUncompressed, wantCompressed,
+                               uncompressed, compressed);
 }
 
 // The stored name, one character per byte up to the first zero byte, with
@@ -103,17 +75,20 @@ bool WalkLocalHeaders(const platform::ReadOnlyFile& file, const std::function<bo
 
         LocalHeaderRecord record;
         record.headerOffset = header;
+        // A header cut by the end of the file reads as zeros from there on.
         unsigned char fields[kHeaderFieldBytes] = {};
-        position = header + kSignatureBytes;
+        position = header + zip::kSignatureBytes;
         position += ReadField(file, length, position, fields, kHeaderFieldBytes);
-        const uint16_t method = Le16(fields + 4);
-        record.flags = Le16(fields + 2);
+        zip::Cursor cursor(fields, sizeof fields);
+        const zip::LocalHeaderFields h = zip::ReadLocalHeaderFields(cursor);
+        const uint16_t method = h.method;
+        record.flags = h.flags;
         record.method = method;
-        record.headerCrc = Le32(fields + 10);
-        uint32_t compressedSize = Le32(fields + 14);
-        uint32_t uncompressedSize = Le32(fields + 18);
-        const uint16_t nameLength = Le16(fields + 22);
-        const uint16_t extraLength = Le16(fields + 24);
+        record.headerCrc = h.crc;
+        uint32_t compressedSize = h.compressedSize;
+        uint32_t uncompressedSize = h.uncompressedSize;
+        const uint16_t nameLength = h.nameLength;
+        const uint16_t extraLength = h.extraLength;
 
         // Only the first characters that fit the record are kept; the reader
         // still moves over the whole name.
@@ -127,11 +102,11 @@ bool WalkLocalHeaders(const platform::ReadOnlyFile& file, const std::function<bo
         // swallows the rest of the file and every member after it.
         uint64_t dataBytes = compressedSize;
         bool tooLarge = false;
-        if (compressedSize == kZip64Marker || uncompressedSize == kZip64Marker) {
+        if (compressedSize == zip::kZip64Marker || uncompressedSize == zip::kZip64Marker) {
             uint64_t uncompressed64 = uncompressedSize, compressed64 = compressedSize;
-            if (ReadZip64Sizes(file, length, extraStart, extraLength,
-                               uncompressedSize == kZip64Marker, compressedSize == kZip64Marker,
-                               &uncompressed64, &compressed64)) {
+            if (ReadZip64Sizes(
+                    file, length, extraStart, extraLength, uncompressedSize == zip::kZip64Marker,
+                    compressedSize == zip::kZip64Marker, &uncompressed64, &compressed64)) {
                 dataBytes = compressed64;
                 // A member of 4 GiB or more does not fit the record: it is
                 // stepped over, so the members after it are still found.
@@ -143,18 +118,21 @@ bool WalkLocalHeaders(const platform::ReadOnlyFile& file, const std::function<bo
 
         // A Deflate member written with a data descriptor has its sizes after
         // its data; another local header first means there is none.
-        if (compressedSize == 0 && uncompressedSize == 0 && method == kMethodDeflate) {
+        if (compressedSize == 0 && uncompressedSize == 0 && method == zip::kMethodDeflated) {
             int64_t descriptor = 0;
             const SignatureFound search = finder.Next(extraStart - 3, true, &descriptor);
             if (search == SignatureFound::Stopped) return false;
             if (search == SignatureFound::Descriptor) {
                 unsigned char sizes[kDescriptorFieldBytes] = {};
-                ReadField(file, length, descriptor + kSignatureBytes, sizes, kDescriptorFieldBytes);
+                ReadField(file, length, descriptor + zip::kSignatureBytes, sizes,
+                          kDescriptorFieldBytes);
+                zip::Cursor fields(sizes, sizeof sizes);
+                const zip::DescriptorFields d = zip::ReadDescriptorFields(fields);
                 record.descriptorFound = true;
                 record.descriptorOffset = descriptor;
-                record.descriptorCrc = Le32(sizes);
-                compressedSize = Le32(sizes + 4);
-                uncompressedSize = Le32(sizes + 8);
+                record.descriptorCrc = d.crc;
+                compressedSize = d.compressedSize;
+                uncompressedSize = d.uncompressedSize;
                 dataBytes = compressedSize;
             }
         }
@@ -188,10 +166,11 @@ bool WalkEntries(const platform::ReadOnlyFile& file, const std::function<bool()>
 }
 
 int ScanPackage(const QString& packagePath, JobParams* params, bool* cutShort,
-                MemberRecords* records) {
+                MemberRecords* records, int* readError) {
     JobView* view = params->view;
     platform::ReadOnlyFile file;
     if (cutShort) *cutShort = false;
+    if (readError) *readError = 0;
     if (const int error = file.Open(packagePath); error != 0) {
         view->ShowFileError(packagePath, error);
         return 0;
@@ -211,6 +190,17 @@ int ScanPackage(const QString& packagePath, JobParams* params, bool* cutShort,
         },
         kScanBlockSize, records ? &records->end : nullptr);
     if (cutShort) *cutShort = !walkedToEnd;
+
+    // Damaged media: the walk went on past what could not be read; the
+    // user learns of it once, in the system's words.
+    const platform::ReadOnlyFile::ReadFailure failure = file.FirstReadFailure();
+    if (readError) *readError = failure.error;
+    if (failure.error != 0)
+        view->AppendLog(packagePath + " file could not be read from byte " +
+                            QString::number(failure.offset) + ": " +
+                            platform::ErrorText(failure.error) +
+                            ". The file is damaged; what could not be read is skipped....\r\n",
+                        kLogRed);
 
     view->AppendLog(packagePath + " file is extracted....\r\n", kLogBlack);
     file.Close();

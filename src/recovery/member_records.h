@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "recovery/entry_scanner.h"
+#include "recovery/local_header_record.h"
 
 // What the scan and the extraction of one package learnt of its members,
 // kept for the checks after them, which then need neither walk the package

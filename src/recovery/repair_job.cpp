@@ -44,7 +44,7 @@ void RepairFile(const QString& path, bool rootUsable, JobParams* params, RowOutc
     // the members for the completion step, which then reads nothing twice.
     MemberRecords records;
     MemberRecords* recorded = params->completePackages ? &records : nullptr;
-    if (ScanPackage(path, params, &outcome->scanCutShort, recorded) == 0) {
+    if (ScanPackage(path, params, &outcome->scanCutShort, recorded, &outcome->readError) == 0) {
         // The package cannot be opened (the scanner has shown why). Its working
         // folder from an earlier run is gone, so the row is no longer repaired.
         outcome->result = RowOutcome::Result::NotOpened;

@@ -25,6 +25,9 @@ struct RowOutcome {
     Result result = Result::NotStarted;
     bool scanCutShort = false;        // the walk over the package was ended by a stop
     bool extractionCutShort = false;  // the members' extraction was ended by a stop
+    // The errno of the first read of the package that failed (damaged
+    // media), or 0: the file is damaged and the scan went on past it.
+    int readError = 0;
     PackageKind kind;
     // What salvage kept and lost (Slides::NotChecked with the completion switch off).
     SalvageResult salvage;

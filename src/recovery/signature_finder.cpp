@@ -9,7 +9,7 @@
 #endif
 
 #include "platform/files.h"
-#include "recovery/entry_scanner.h"
+#include "recovery/local_header_record.h"
 
 // Every signature starts with "PK"; in other bytes the pair turns up about
 // once in 64 KiB, where a single 'P' turns up every few hundred bytes.
@@ -40,32 +40,40 @@ const unsigned char* FindPk(const unsigned char* p, const unsigned char* end) {
     return nullptr;
 }
 
+namespace {
+
+// Unreadable stretches are stepped over in pieces of this size, a page and
+// a multiple of every sector size.
+constexpr int64_t kUnreadablePiece = 4096;
+
+}  // namespace
+
 SignatureFinder::SignatureFinder(const platform::ReadOnlyFile& file, int64_t length,
                                  size_t blockSize, const std::function<bool()>& keepRunning)
     : m_file(file),
       m_length(length),
-      m_blockSize(std::max<int64_t>(int64_t(blockSize), kSignatureBytes)),
+      m_blockSize(std::max<int64_t>(int64_t(blockSize), zip::kSignatureBytes)),
       m_keepRunning(keepRunning) {}
 
 SignatureFound SignatureFinder::Next(int64_t from, bool descriptorsToo, int64_t* at) {
     for (;;) {
         if (!m_keepRunning()) return SignatureFound::Stopped;
-        if (from + kSignatureBytes > m_length) return SignatureFound::Nothing;
-        if (from < m_blockStart || from + kSignatureBytes > m_blockStart + m_blockBytes) {
+        if (from + zip::kSignatureBytes > m_length) return SignatureFound::Nothing;
+        if (from < m_blockStart || from + zip::kSignatureBytes > m_blockStart + m_blockBytes) {
             if (!Load(from)) return SignatureFound::Nothing;
         }
         const unsigned char* base = m_block.get();
-        const int64_t last = m_blockBytes - kSignatureBytes;  // last window inside the block
+        const int64_t last = m_blockBytes - zip::kSignatureBytes;  // last window inside the block
         int64_t i = from - m_blockStart;
         while (i <= last) {
             const unsigned char* p = FindPk(base + i, base + last + 1);
             if (!p) break;
             i = p - base;
-            if (base[i + 2] == 3 && base[i + 3] == 4) {
+            if (zip::IsSignature(base + i, zip::RecordKind::LocalHeader)) {
                 *at = m_blockStart + i;
                 return SignatureFound::Header;
             }
-            if (descriptorsToo && base[i + 2] == 7 && base[i + 3] == 8) {
+            if (descriptorsToo && zip::IsSignature(base + i, zip::RecordKind::Descriptor)) {
                 *at = m_blockStart + i;
                 return SignatureFound::Descriptor;
             }
@@ -99,8 +107,24 @@ bool SignatureFinder::Load(int64_t from) {
         m_block.reset(new unsigned char[size_t(want)]);
         m_blockCapacity = want;
     }
-    const int64_t got = m_file.ReadAt(from, m_block.get(), want);
+    int64_t got = std::max<int64_t>(m_file.ReadAt(from, m_block.get(), want), 0);
+    // A read that fails inside the file (damaged media) is not its end: the
+    // rest is read in small pieces, and a piece that cannot be read counts
+    // as zeros, which hold no signature, so the search goes on past it.
+    while (got < want) {
+        const int64_t at = from + got;
+        const int64_t piece = std::min(kUnreadablePiece - at % kUnreadablePiece, want - got);
+        const int64_t n = m_file.ReadAt(at, m_block.get() + got, piece);
+        if (n == 0) break;  // the file is shorter than it was
+        if (n < 0) {
+            std::memset(m_block.get() + got, 0, size_t(piece));
+            m_unreadableBytes += piece;
+            got += piece;
+        } else {
+            got += n;
+        }
+    }
     m_blockStart = from;
-    m_blockBytes = std::max<int64_t>(got, 0);
-    return m_blockBytes >= kSignatureBytes;
+    m_blockBytes = got;
+    return m_blockBytes >= zip::kSignatureBytes;
 }

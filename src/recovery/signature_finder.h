@@ -5,14 +5,13 @@
 #include <functional>
 #include <memory>
 
+#include "recovery/zip_format.h"
+
 struct WalkEnd;
 
 namespace platform {
 class ReadOnlyFile;
 }
-
-// A zip signature: "PK" and two bytes that tell what follows.
-constexpr int kSignatureBytes = 4;
 
 enum class SignatureFound { Header, Descriptor, Nothing, Stopped };
 
@@ -40,6 +39,9 @@ public:
     // the block goes back to the allocator for the extraction after it.
     void TakeTail(int64_t from, WalkEnd* end) const;
 
+    // Bytes that could not be read and were searched as zeros.
+    int64_t UnreadableBytes() const { return m_unreadableBytes; }
+
 private:
     bool Load(int64_t from);
 
@@ -51,4 +53,5 @@ private:
     int64_t m_blockCapacity = 0;
     int64_t m_blockStart = 0;
     int64_t m_blockBytes = 0;
+    int64_t m_unreadableBytes = 0;
 };

@@ -563,3 +563,49 @@ TEST(Zip64Header, AMemberTooLargeToHoldIsSteppedOver) {
 }
 
 }  // namespace
+
+// Damaged media: reads of a stretch fail with EIO. The walk goes past it,
+// says so once in the system's words, and finds what lies beyond.
+TEST(ScanPackage, AnUnreadableStretchIsNotTheEndOfTheFile) {
+    PrivateTempDir tmp;
+    const QString path = tmp.Path("plan.odp");
+    const QByteArray big = PackageBuilder::Incompressible(20000);
+    PackageBuilder builder;
+    builder.Stored("a", big).Stored("b", big).Stored("c", "3");
+    const QByteArray bytes = builder.Bytes();
+    const int64_t b = bytes.indexOf("PK\x03\x04", 1);
+    ASSERT_TRUE(builder.WriteTo(path));
+
+    struct Case {
+        const char* name;
+        platform::ReadFault fault;
+        std::vector<QString> found;
+    };
+    const std::vector<Case> cases = {
+        {"inside the first member's data", {100, 9000, EIO}, {"a", "b", "c"}},
+        {"over the second header", {b - 5, b + 5000, EIO}, {"a", "c"}},
+        {"from the start", {0, 4096 * 3, EIO}, {"b", "c"}},
+    };
+    for (const Case& k : cases) {
+        platform::InjectReadFaults(path, {k.fault});
+        JobControl control;
+        control.SetProcessRunning(1);
+        RecordingJobView view;
+        JobParams params{&control, &view};
+        int readError = 0;
+        EXPECT_EQ(ScanPackage(path, &params, nullptr, nullptr, &readError), 1) << k.name;
+        platform::InjectReadFaults(path, {});
+        std::vector<QString> names;
+        for (const EntryInfo& e : view.entries) names.push_back(e.name);
+        EXPECT_EQ(names, k.found) << k.name;
+        EXPECT_EQ(readError, EIO) << k.name;
+        int red = 0;
+        for (const auto& line : view.log) {
+            if (line.color != kLogRed) continue;
+            ++red;
+            EXPECT_TRUE(line.text.contains(platform::ErrorText(EIO))) << k.name;
+        }
+        EXPECT_EQ(red, 1) << k.name;
+        EXPECT_EQ(view.log.size(), 4u) << k.name;
+    }
+}

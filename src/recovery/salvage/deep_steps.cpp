@@ -1,10 +1,9 @@
 #include "recovery/salvage/deep_steps.h"
 
-#include <zlib.h>
-
 #include <QXmlStreamReader>
 #include <algorithm>
 
+#include "recovery/inflater.h"
 #include "recovery/salvage/bit_repair.h"
 #include "recovery/salvage/deflate_bits.h"
 #include "recovery/salvage/deflate_resync.h"
@@ -42,36 +41,37 @@ struct Fault {
 Fault FirstFault(const QByteArray& compressed, const DamagedStream& member,
                  const std::function<bool()>& keepRunning) {
     Fault fault;
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return fault;
+    zip::Inflater inflater;
+    if (!inflater.Ready()) return fault;
     const int64_t limit = std::min<int64_t>(
         kMaxParsedOutput,
         member.recorded.sizeKnown ? int64_t(member.recorded.size) + 1 : kMaxParsedOutput);
     QByteArray text;
-    char chunk[64 * 1024];
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
-    z.avail_in = uInt(compressed.size());
-    int r = Z_OK;
-    while (r == Z_OK && text.size() < limit && keepRunning()) {
-        z.next_out = reinterpret_cast<Bytef*>(chunk);
-        z.avail_out = uInt(std::min<int64_t>(sizeof chunk, limit - text.size()));
-        r = inflate(&z, Z_NO_FLUSH);
-        text.append(chunk, int(reinterpret_cast<char*>(z.next_out) - chunk));
+    unsigned char chunk[64 * 1024];
+    inflater.Feed(reinterpret_cast<const unsigned char*>(compressed.constData()),
+                  size_t(compressed.size()));
+    zip::InflateStatus status = zip::InflateStatus::OutputFull;
+    const auto going = [&status] {
+        return status == zip::InflateStatus::OutputFull || status == zip::InflateStatus::AtBlock;
+    };
+    while (going() && text.size() < limit && keepRunning()) {
+        const zip::InflateStep step =
+            inflater.Run(chunk, size_t(std::min<int64_t>(sizeof chunk, limit - text.size())));
+        status = step.status;
+        text.append(reinterpret_cast<const char*>(chunk), int(step.produced));
     }
-    const bool broke = r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR;
-    fault.cut = r == Z_BUF_ERROR && z.avail_in == 0;
+    const bool broke = status == zip::InflateStatus::BadData;
+    fault.cut = status == zip::InflateStatus::NeedInput;
     // A stream that gives more than was recorded may still end properly
     // further on: where it ends, the bytes that follow it (a descriptor, the
     // next members) are none of it.
-    for (int64_t more = 0; r == Z_OK && more < kMaxParsedOutput && keepRunning();) {
-        z.next_out = reinterpret_cast<Bytef*>(chunk);
-        z.avail_out = uInt(sizeof chunk);
-        r = inflate(&z, Z_NO_FLUSH);
-        more += int64_t(reinterpret_cast<char*>(z.next_out) - chunk);
+    for (int64_t more = 0; going() && more < kMaxParsedOutput && keepRunning();) {
+        const zip::InflateStep step = inflater.Run(chunk, sizeof chunk);
+        status = step.status;
+        more += int64_t(step.produced);
     }
-    if (r == Z_STREAM_END) fault.streamEnd = int64_t(z.total_in);
-    fault.inputRead = int64_t(z.total_in);
-    inflateEnd(&z);
+    if (status == zip::InflateStatus::StreamEnd) fault.streamEnd = int64_t(inflater.TotalIn());
+    fault.inputRead = int64_t(inflater.TotalIn());
 
     // Only XML text tells where it went wrong; a picture's bytes say nothing.
     if (!member.name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)) {
@@ -161,4 +161,10 @@ void AddDeepSalvageSteps(SalvageSteps& steps) {
     steps.repairBit = RepairBit;
     steps.resync = Resync;
     steps.findOrphans = FindOrphans;
+}
+
+SalvageSteps DefaultSalvageSteps() {
+    SalvageSteps steps;
+    AddDeepSalvageSteps(steps);
+    return steps;
 }

@@ -6,3 +6,6 @@
 // decoding again past the damage, and the search for members whose header is
 // damaged or gone.
 void AddDeepSalvageSteps(SalvageSteps& steps);
+
+// The steps the Repair job uses: every deep search plugged in.
+SalvageSteps DefaultSalvageSteps();

@@ -8,8 +8,10 @@
 
 #include "platform/files.h"
 #include "recovery/crc32.h"
+#include "recovery/inflater.h"
 #include "recovery/salvage/candidate_scan.h"
 #include "recovery/salvage/deflate_bits.h"
+#include "recovery/zip_cursor.h"
 
 namespace {
 
@@ -17,22 +19,17 @@ constexpr int64_t kBlock = int64_t(1) << 20;
 // Bytes read past a block, so that whatever the candidates were chosen by
 // is looked at whole from any position inside the block.
 constexpr int64_t kOverlap = kCandidateLookAhead;
-constexpr int kHeaderBytes = 30;
+constexpr int kHeaderBytes = zip::local::kSize;
 constexpr int kMaxNameBytes = 1023;
 constexpr int kMaxExtraBytes = 4096;
-constexpr uint16_t kAllowedFlags = 0x080E;  // descriptor, Deflate options, UTF-8 names
+// Descriptor, Deflate options, UTF-8 names.
+constexpr uint16_t kAllowedFlags =
+    zip::kFlagSizesFollow | zip::kFlagDeflateOptions | zip::kFlagUtf8Name;
 // Deflate never gives more than about this many bytes per input byte.
 constexpr int64_t kMaxRatio = 1032;
 // The decoded bytes looked at to name a stream by its document element.
 constexpr int kHeadBytes = 1024;
 constexpr size_t kChunk = 64 * 1024;
-
-uint16_t Le16(const unsigned char* p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
-uint32_t Le32(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 // The first element's name in the decoded start of a document, past a byte
 // order mark, the XML declaration, comments and a document type.
@@ -75,35 +72,32 @@ struct StreamExtent {
 StreamExtent MeasureStream(const platform::ReadOnlyFile& file, int64_t offset, int64_t end,
                            const std::function<bool()>& keepRunning) {
     StreamExtent extent;
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return extent;
+    zip::Inflater inflater;
+    if (!inflater.Ready()) return extent;
     std::vector<unsigned char> in(kChunk), out(kChunk);
     const uint64_t maxOutput = uint64_t(std::max<int64_t>(end - offset, 0)) * kMaxRatio;
     int64_t fed = 0;
     for (;;) {
         if (!keepRunning()) break;
-        if (z.avail_in == 0 && offset + fed < end) {
+        if (inflater.InputLeft() == 0 && offset + fed < end) {
             const int64_t n = file.ReadAt(offset + fed, in.data(),
                                           std::min<int64_t>(int64_t(kChunk), end - offset - fed));
             if (n <= 0) break;
-            z.next_in = in.data();
-            z.avail_in = uInt(n);
+            inflater.Feed(in.data(), size_t(n));
             fed += n;
         }
-        z.next_out = out.data();
-        z.avail_out = uInt(out.size());
-        const int r = inflate(&z, Z_NO_FLUSH);
-        const size_t got = out.size() - z.avail_out;
-        extent.crc = Crc32(extent.crc, out.data(), size_t(got));
-        extent.produced += got;
-        if (r == Z_STREAM_END) {
+        const zip::InflateStep step = inflater.Run(out.data(), out.size());
+        extent.crc = Crc32(extent.crc, out.data(), step.produced);
+        extent.produced += step.produced;
+        if (step.status == zip::InflateStatus::StreamEnd) {
             extent.ended = true;
             break;
         }
-        if (r != Z_OK || extent.produced > maxOutput) break;
+        if (step.status == zip::InflateStatus::BadData || !step.Progress() ||
+            extent.produced > maxOutput)
+            break;
     }
-    extent.consumed = fed - int64_t(z.avail_in);
-    inflateEnd(&z);
+    extent.consumed = fed - int64_t(inflater.InputLeft());
     return extent;
 }
 
@@ -175,14 +169,18 @@ private:
         const int64_t available = std::min(Available(q), end - q);
         if (available < 16) return false;
         const unsigned char* p = At(q);
-        if (p[0] != 'P' || p[1] != 'K') return false;
+        zip::Cursor c(p, size_t(available));
         int64_t length = 0;
-        if (p[2] == 1 && p[3] == 2 && available >= 46) {
-            length = 46 + int64_t(Le16(p + 28)) + Le16(p + 30) + Le16(p + 32);
-        } else if (p[2] == 5 && p[3] == 6 && available >= 22) {
-            length = 22 + int64_t(Le16(p + 20));
-        } else if (p[2] == 7 && p[3] == 8) {
-            length = 16;
+        if (zip::IsSignature(p, zip::RecordKind::CentralHeader) &&
+            available >= zip::central::kSize) {
+            length = zip::central::kSize + int64_t(c.At(zip::central::kNameLength, 2)) +
+                     int64_t(c.At(zip::central::kExtraLength, 2)) +
+                     int64_t(c.At(zip::central::kCommentLength, 2));
+        } else if (zip::IsSignature(p, zip::RecordKind::EndRecord) &&
+                   available >= zip::end_record::kSize) {
+            length = zip::end_record::kSize + int64_t(c.At(zip::end_record::kCommentLength, 2));
+        } else if (zip::IsSignature(p, zip::RecordKind::Descriptor)) {
+            length = zip::descriptor::kSize;
         } else {
             return false;
         }
@@ -196,20 +194,20 @@ private:
     bool TryHeader(int64_t q, int64_t end, int64_t* next) {
         if (Available(q) < kHeaderBytes) return false;
         const unsigned char* h = At(q);
-        static const unsigned char kSignature[4] = {'P', 'K', 3, 4};
+        zip::Cursor c(h, size_t(Available(q)));
+        const uint32_t signature = c.U32();
+        const uint32_t expected = zip::Signature(zip::RecordKind::LocalHeader);
         int wrong = 0;
-        for (int i = 0; i < 4; ++i) wrong += h[i] != kSignature[i];
+        for (int i = 0; i < zip::kSignatureBytes; ++i)
+            wrong += ((signature ^ expected) >> (8 * i) & 0xFF) != 0;
         if (wrong > 1) return false;
 
-        const uint16_t version = Le16(h + 4);
-        const uint16_t flags = Le16(h + 6);
-        const uint16_t method = Le16(h + 8);
-        const uint32_t crc = Le32(h + 14);
-        const uint32_t compressed = Le32(h + 18);
-        const uint32_t size = Le32(h + 22);
-        const uint16_t nameLength = Le16(h + 26);
-        const uint16_t extraLength = Le16(h + 28);
-        if (version > 63 || (flags & ~kAllowedFlags) != 0 || (method != 0 && method != 8))
+        const zip::LocalHeaderFields f = zip::ReadLocalHeaderFields(c);
+        const uint16_t flags = f.flags, method = f.method;
+        const uint32_t crc = f.crc, compressed = f.compressedSize, size = f.uncompressedSize;
+        const uint16_t nameLength = f.nameLength, extraLength = f.extraLength;
+        if (f.versionNeeded > 63 || (flags & ~kAllowedFlags) != 0 ||
+            (method != zip::kMethodStored && method != zip::kMethodDeflated))
             return false;
         if (nameLength == 0 || nameLength > kMaxNameBytes || extraLength > kMaxExtraBytes)
             return false;
@@ -226,23 +224,26 @@ private:
         member.headerOffset = q;
         member.dataOffset = q + kHeaderBytes + nameLength + extraLength;
         if (member.dataOffset > m_length) return false;
-        const bool sizesLater = (flags & 0x0008) != 0 && compressed == 0 && size == 0;
+        const bool sizesLater =
+            (flags & zip::kFlagSizesFollow) != 0 && compressed == 0 && size == 0;
         if (!sizesLater) {
             // The sizes must fit what the file still holds.
             if (compressed == 0 && size != 0) return false;
             if (member.dataOffset + int64_t(compressed) > m_length) return false;
-            if (method == 0 && compressed != size) return false;
-            if (method == 8 && uint64_t(size) > uint64_t(compressed) * kMaxRatio) return false;
+            if (method == zip::kMethodStored && compressed != size) return false;
+            if (method == zip::kMethodDeflated && uint64_t(size) > uint64_t(compressed) * kMaxRatio)
+                return false;
             member.recorded = {true, size, true, crc};
             member.dataEnd = member.dataOffset + compressed;
-            if (method == 8) {
+            if (method == zip::kMethodDeflated) {
                 const StreamExtent extent =
                     MeasureStream(m_file, member.dataOffset, member.dataEnd, m_keepRunning);
                 member.streamEnded = extent.ended;
             }
             return Keep(std::move(member), next);
         }
-        if (method != 8) return false;  // a stored member cannot do without its sizes
+        if (method != zip::kMethodDeflated)
+            return false;  // a stored member cannot do without its sizes
         const StreamExtent extent = MeasureStream(m_file, member.dataOffset, end, m_keepRunning);
         if (extent.consumed == 0) return false;
         member.dataEnd = member.dataOffset + extent.consumed;
@@ -287,11 +288,13 @@ private:
     // recorded length and CRC-32, if it agrees with what the stream gave.
     void ReadDescriptor(OrphanMember* member, const StreamExtent& extent) {
         if (!extent.ended) return;
-        unsigned char d[16] = {};
+        unsigned char d[zip::descriptor::kSize] = {};
         if (m_file.ReadAt(member->dataEnd, d, sizeof d) != int64_t(sizeof d)) return;
-        if (d[0] != 'P' || d[1] != 'K' || d[2] != 7 || d[3] != 8) return;
-        if (Le32(d + 8) != uint32_t(extent.consumed)) return;
-        member->recorded = {true, Le32(d + 12), true, Le32(d + 4)};
+        zip::Cursor c(d, sizeof d);
+        if (!c.Signature(zip::RecordKind::Descriptor)) return;
+        const zip::DescriptorFields f = zip::ReadDescriptorFields(c);
+        if (f.compressedSize != uint32_t(extent.consumed)) return;
+        member->recorded = {true, f.uncompressedSize, true, f.crc};
     }
 
     const platform::ReadOnlyFile& m_file;

@@ -1,11 +1,10 @@
 #include "recovery/salvage/partial_inflate.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <vector>
 
 #include "recovery/crc32.h"
+#include "recovery/inflater.h"
 
 namespace {
 
@@ -21,8 +20,8 @@ PartialInflate InflateAsFarAsItGoes(const platform::ReadOnlyFile& file, int64_t 
                                     uint64_t maxOutput, const ByteSink& sink,
                                     const std::function<bool()>& keepRunning) {
     PartialInflate result;
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
+    zip::Inflater inflater;
+    if (!inflater.Ready()) {
         result.dataError = true;
         return result;
     }
@@ -35,15 +34,14 @@ PartialInflate InflateAsFarAsItGoes(const platform::ReadOnlyFile& file, int64_t 
             result.stopped = true;
             break;
         }
-        if (z.avail_in == 0 && !inputGone) {
+        if (inflater.InputLeft() == 0 && !inputGone) {
             const int64_t n =
                 fed < count ? file.ReadAt(offset + fed, in.data(), std::min(kChunk, count - fed))
                             : 0;
             if (n <= 0) {
                 inputGone = true;
             } else {
-                z.next_in = in.data();
-                z.avail_in = uInt(n);
+                inflater.Feed(in.data(), size_t(n));
                 fed += n;
             }
         }
@@ -52,29 +50,25 @@ PartialInflate InflateAsFarAsItGoes(const platform::ReadOnlyFile& file, int64_t 
             result.capped = true;
             break;
         }
-        z.next_out = out.data();
-        z.avail_out = uInt(room);
-        const int status = inflate(&z, Z_NO_FLUSH);
-        const int64_t got = int64_t(room - z.avail_out);
+        const zip::InflateStep step = inflater.Run(out.data(), size_t(room));
+        const int64_t got = int64_t(step.produced);
         if (got > 0) {
             result.crc = AddCrc(result.crc, out.data(), got);
             result.produced += uint64_t(got);
             if (!sink(reinterpret_cast<const char*>(out.data()), got)) break;
         }
-        if (status == Z_STREAM_END) {
+        if (step.status == zip::InflateStatus::StreamEnd) {
             result.streamEnded = true;
             break;
         }
-        if (status == Z_DATA_ERROR || status == Z_NEED_DICT || status == Z_STREAM_ERROR ||
-            status == Z_MEM_ERROR) {
+        if (step.status == zip::InflateStatus::BadData) {
             result.dataError = true;
             break;
         }
-        // No progress possible: the input has run out before the stream ended.
-        if (status == Z_BUF_ERROR && inputGone && z.avail_in == 0) break;
+        // The input has run out before the stream ended.
+        if (step.status == zip::InflateStatus::NeedInput && inputGone) break;
     }
-    result.consumed = fed - int64_t(z.avail_in);
-    inflateEnd(&z);
+    result.consumed = fed - int64_t(inflater.InputLeft());
     return result;
 }
 

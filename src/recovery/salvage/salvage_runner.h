@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+#include "recovery/salvage/deep_steps.h"
 #include "recovery/salvage/salvage_result.h"
 #include "recovery/salvage/salvage_steps.h"
 

@@ -70,9 +70,5 @@ struct SalvageSteps {
         findOrphans;
 };
 
-// The steps the Repair job uses: the place where the deeper searches are
-// plugged in.
-SalvageSteps DefaultSalvageSteps();
-
 // Damaged XML members up to this many compressed bytes are offered to repairBit.
 constexpr int64_t kMaxBitRepairInput = int64_t(4) << 20;
