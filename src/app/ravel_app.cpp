@@ -65,7 +65,7 @@ void CRavelApp::OpenFilesInWindow(const QStringList& files) {
 }
 
 bool CRavelApp::InitInstance(const QStringList& files, const QStringList& missing) {
-    // One copy for the whole machine, whoever started it.
+    // One copy per user: another user's window never keeps this one from starting.
     QString lockPath = qEnvironmentVariable("PELMARK_INSTANCE_LOCK");
     if (lockPath.isEmpty()) lockPath = platform::DefaultInstanceLockPath();
     switch (m_instanceLock.Acquire(lockPath)) {

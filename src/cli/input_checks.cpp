@@ -7,6 +7,7 @@
 
 #include "cli/terminal_job_view.h"
 #include "platform/files.h"
+#include "recovery/printable_text.h"
 
 QStringList DistinctInputs(const QStringList& files, QTextStream& err) {
     QStringList paths;
@@ -18,7 +19,7 @@ QStringList DistinctInputs(const QStringList& files, QTextStream& err) {
         for (int i = 0; i < paths.size() && !known; ++i)
             known = id ? identities[size_t(i)] == id : paths[i] == path;
         if (known) {
-            err << "Pelmark: " << path << "already exist in the list.\n";
+            err << "Pelmark: " << PrintableText(path) << "already exist in the list.\n";
             continue;
         }
         paths << path;

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 #include <atomic>
@@ -27,7 +26,9 @@
 #include "platform/folders.h"
 #include "platform/output_files.h"
 #include "platform/terminal.h"
+#include "platform/work_folders.h"
 #include "recovery/job_control.h"
+#include "recovery/printable_text.h"
 #include "recovery/repair_job.h"
 
 namespace {
@@ -36,6 +37,9 @@ constexpr int kExitAllSaved = 0;
 constexpr int kExitSomeNotSaved = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitSomethingLost = 3;
+
+// The private working folders: this prefix, the process id and six characters.
+const QString kWorkFolderPrefix = "pelmark-cli-";
 
 // What a second Ctrl+C must remove before the process goes: the private
 // working folder (unless the user asked to keep it) and, through the
@@ -46,16 +50,30 @@ QString g_abandonWorkingFolder;
 // an abandon then has nothing left to remove (and must not race the exit).
 std::atomic<bool> g_runOver{false};
 
+// How long an abandon may spend on the private working folder; the process
+// ends within about this much of the second Ctrl+C.
+constexpr auto kAbandonBudget = std::chrono::milliseconds(60);
+
 void Abandon() {
+    // From here on no name appears: no package, picture or member is named,
+    // and RefuseNewFiles has waited for any being named on another thread.
     platform::RefuseNewFiles();
     std::lock_guard<std::mutex> guard(g_abandonLock);
     if (g_runOver.load()) return;
-    // Twice: a file the worker was making at that very moment is gone too.
-    for (int pass = 0; pass < 2; ++pass) {
-        platform::DeleteAbandonedTempFiles();
-        if (!g_abandonWorkingFolder.isEmpty()) RemoveFolderTree(g_abandonWorkingFolder);
-        if (pass == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // What is half-written in the destination goes first; it is a few files.
+    platform::DeleteAbandonedTempFiles();
+    if (g_abandonWorkingFolder.isEmpty()) return;
+    // The private working folder may hold tens of thousands of files: what
+    // the budget does not reach stays for the next run, which removes the
+    // folders of runs that are gone.
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread([folder = g_abandonWorkingFolder, done] {
+        RemoveFolderTree(folder);
+        done->store(true);
+    }).detach();
+    const auto deadline = std::chrono::steady_clock::now() + kAbandonBudget;
+    while (!done->load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 }  // namespace
@@ -92,11 +110,11 @@ int main(int argc, char* argv[]) {
         QFileInfo(options->destination.isEmpty() ? QDir::currentPath() : options->destination)
             .absoluteFilePath();
     if (!platform::FolderExists(destination)) {
-        err << "pelmark-cli: " << destination << " is not an existing folder\n";
+        err << "pelmark-cli: " << PrintableText(destination) << " is not an existing folder\n";
         return kExitUsage;
     }
     if (const int unusable = platform::CheckCanCreateFilesIn(destination)) {
-        err << "pelmark-cli: cannot save in " << destination << ": "
+        err << "pelmark-cli: cannot save in " << PrintableText(destination) << ": "
             << platform::ErrorText(unusable) << '\n';
         return kExitUsage;
     }
@@ -112,17 +130,20 @@ int main(int argc, char* argv[]) {
     const bool reportToStdout = options->report == "-";
     QTextStream& summary = reportToStdout ? err : out;
 
+    // Working folders of earlier runs that were killed (SIGKILL, a crash, a
+    // machine that went down) have nobody left to remove them.
+    platform::RemoveAbandonedWorkFolders(platform::TempPath(), kWorkFolderPrefix);
     // A private working root, so a running window's working folders are never touched.
-    QTemporaryDir work(platform::TempPath() + "pelmark-cli-XXXXXX");
-    if (!work.isValid()) {
-        err << "pelmark-cli: cannot create a working folder: " << work.errorString() << '\n';
+    platform::OwnedWorkFolder work;
+    if (const int made = work.Create(platform::TempPath(), kWorkFolderPrefix)) {
+        err << "pelmark-cli: cannot create a working folder: " << platform::ErrorText(made) << '\n';
         return kExitUsage;
     }
-    work.setAutoRemove(!options->keepWork);
-    SetWorkingRootOverride(work.path() + "/ImpTmp");
+    if (options->keepWork) work.Keep();
+    SetWorkingRootOverride(work.Path() + "/ImpTmp");
     if (!options->keepWork) {
         std::lock_guard<std::mutex> guard(g_abandonLock);
-        g_abandonWorkingFolder = work.path();
+        g_abandonWorkingFolder = work.Path();
     }
 
     err.flush();
@@ -164,12 +185,12 @@ int main(int argc, char* argv[]) {
 
     // Where the results went, after the log: only what this run wrote.
     for (const BasicJobView::SavedPackage& saved : view.SavedPackages())
-        summary << "Repaired presentation: " << saved.path << '\n';
+        summary << "Repaired presentation: " << PrintableText(saved.path) << '\n';
     if (options->keepWork) summary << "Working folder kept: " << GetWorkingRoot() << '\n';
     // One line per file: what came of it, and what it lost on the way.
     for (size_t row = 0; row < repairs.size(); ++row) {
         const SaveOutcome* save = row < saves.rows.size() ? &saves.rows[row] : nullptr;
-        summary << repairs[row].packagePath << ": " << FileSummary(repairs[row], save) << '\n';
+        summary << PrintableText(repairs[row].packagePath) << ": " << FileSummary(repairs[row], save) << '\n';
     }
     summary.flush();
     // The report for machines: one line per file, in the order given.
@@ -205,7 +226,7 @@ int main(int argc, char* argv[]) {
     // finds nothing left to do. Removing it from both sides at once could
     // leave it behind.
     std::lock_guard<std::mutex> guard(g_abandonLock);
-    if (!options->keepWork) RemoveFolderTree(work.path());
+    if (!options->keepWork) RemoveFolderTree(work.Path());
     g_runOver.store(true);
     return status;
 }

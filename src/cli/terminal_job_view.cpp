@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/errors.h"
+#include "recovery/printable_text.h"
 
 TerminalJobView::TerminalJobView(const QStringList& packages, const QString& destination,
                                  bool extractMedia, const Looks& looks)
@@ -16,7 +17,8 @@ TerminalJobView::TerminalJobView(const QStringList& packages, const QString& des
 
 void TerminalJobView::AppendLog(const QString& text, LogColor color) {
     ClearProgress();
-    QString line = text;
+    // A name from a package never reaches the terminal as a control character.
+    QString line = PrintableLogLine(text);
     line.replace("\r\n", "\n");
     if (m_quiet && color != kLogRed) return;
     if (m_colour) {
@@ -79,7 +81,7 @@ void TerminalJobView::ClearProgress() {
 
 int TerminalJobView::ShowMessage(const Markup& text, int style, bool ownedByView) {
     ClearProgress();
-    m_err << "Pelmark: " << MarkupToPlainText(text);
+    m_err << "Pelmark: " << PrintableText(MarkupToPlainText(text));
     if (style == kMsgQuestion) m_err << " [answered No]";
     m_err << '\n';
     m_err.flush();
@@ -94,7 +96,7 @@ void TerminalJobView::ShowFileError(const QString& path, int error) {
 
 void TerminalJobView::ShowDiagnostic(const QString& path, const QString& reason) {
     ClearProgress();
-    m_err << "pelmark-cli: " << path << ": " << reason << '\n';
+    m_err << "pelmark-cli: " << PrintableText(path) << ": " << PrintableText(reason) << '\n';
     m_err.flush();
     DrawProgress();
 }

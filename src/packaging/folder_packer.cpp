@@ -37,6 +37,8 @@ bool FolderPacker::PackFolder(const QString& folder, const QString& packagePath)
         return false;
     }
 
+    SetPackageRoomCheck(writer, m_roomCheck);
+
     QString root = folder;
     while (root.size() > 1 && root.endsWith('/')) root.chop(1);
     m_rootLength = static_cast<int>(root.size());

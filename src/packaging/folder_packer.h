@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class MemberPipeline;
@@ -45,6 +46,9 @@ public:
     };
     const std::vector<LeftOutMember>& LeftOut() const { return m_leftOut; }
 
+    // Asked before every write to the package (see PackageRoomCheck).
+    void SetRoomCheck(std::function<QString(int64_t)> check) { m_roomCheck = std::move(check); }
+
     // Length of the folder path of the PackFolder call in progress.
     int m_rootLength = 0;
 
@@ -73,6 +77,7 @@ private:
     void NoteResult(ZipResultCode result, const QString& memberName, const QString& reason);
 
     bool m_failed = false;
+    std::function<QString(int64_t)> m_roomCheck;
     std::vector<LeftOutMember> m_leftOut;
     QString m_lastError;
     int m_helperThreads;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "platform/files.h"
@@ -10,14 +11,21 @@ struct MediaCopyResult {
     int copied = 0;
     int failed = 0;     // pictures that could not be copied
     QString lastError;  // why the last failed one failed
+    // Pictures left out because the destination's disk would fall below its
+    // reserve, each with why (they are not counted in `failed`).
+    QStringList leftOutForRoom;
 };
+
+class WriteGuard;
 
 // Copies every picture found anywhere below `folder` (extensions jpg, bmp,
 // png, gif, emf and jpeg, in any case) directly into `mediaFolder` under its
 // own name, replacing a file of that name; sub-folders are not reproduced.
 // A picture is never written through a link, nor over any file of
-// `keepIntact` (the files given to repair). Failures are counted in `result`
-// when it is given. Returns 1 when the walk completed.
+// `keepIntact` (the files given to repair); with `room`, no picture that would
+// take the media folder's disk below its reserve. Failures are counted in
+// `result` when it is given. Returns 1 when the walk completed.
 int CopyMediaFiles(const QString& folder, const QString& mediaFolder,
                    MediaCopyResult* result = nullptr,
-                   const std::vector<platform::FileIdentity>* keepIntact = nullptr);
+                   const std::vector<platform::FileIdentity>* keepIntact = nullptr,
+                   WriteGuard* room = nullptr);

@@ -43,6 +43,7 @@ public:
     }
     ZipResult End(zip::MemberRecord* m, uint64_t dataBytes, QString* errorText);
     ZipResult Flush(QString* errorText);
+    void SetRoomCheck(PackageRoomCheck check) { m_roomCheck = std::move(check); }
 
 private:
     // Adds `data` at the end; false when it (or what was gathered before it)
@@ -56,6 +57,10 @@ private:
     bool FlushPending() {
         if (m_pending.empty()) return !m_failedWrite;
         const int64_t count = static_cast<int64_t>(m_pending.size());
+        if (!m_failedWrite && m_roomCheck) {
+            m_refusal = m_roomCheck(count);
+            m_failedWrite = !m_refusal.isEmpty();
+        }
         const int64_t done = m_failedWrite ? 0 : m_file.Write(m_pending.data(), count);
         m_flushed += static_cast<uint64_t>(done);
         if (done != count && !m_failedWrite) {
@@ -81,8 +86,12 @@ private:
         return false;
     }
     QString WriteError() const {
+        if (!m_refusal.isEmpty()) return m_refusal;
         return "cannot write " + m_path + ": " + platform::ErrorText(m_writeErrno);
     }
+
+    PackageRoomCheck m_roomCheck;
+    QString m_refusal;  // why the room check refused a write
 
     QString m_path;
     platform::WriteFile m_file;
@@ -244,4 +253,8 @@ ZipResult EndMember(PackageWriter* writer, zip::MemberRecord* m, uint64_t dataBy
 
 ZipResult FlushPackage(PackageWriter* writer, QString* errorText) {
     return writer->Flush(errorText);
+}
+
+void SetPackageRoomCheck(PackageWriter* writer, PackageRoomCheck check) {
+    if (writer) writer->SetRoomCheck(std::move(check));
 }

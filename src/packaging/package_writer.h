@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "packaging/zip_result.h"
 
@@ -26,6 +27,12 @@ ZipResult AddPackageFile(PackageWriter* writer, const QString& memberName,
 // the form package readers want for a package's leading `mimetype`.
 ZipResult AddPlainStoredPackageFile(PackageWriter* writer, const QString& memberName,
                                     const QString& sourcePath, QString* errorText);
+
+// Asked before bytes go to the package file: an empty text lets `count`
+// more bytes be written; any other text refuses them, and the package then
+// fails with that text as the reason (a disk about to fill, for one).
+using PackageRoomCheck = std::function<QString(int64_t count)>;
+void SetPackageRoomCheck(PackageWriter* writer, PackageRoomCheck check);
 
 // Writes the central directory and the end record, closes the file and
 // destroys the writer, whatever the result.

@@ -15,6 +15,7 @@
 #include "recovery/job_view.h"
 #include "recovery/package_kind.h"
 #include "recovery/work_area.h"
+#include "recovery/printable_text.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ bool IsInput(const SaveRun& run, const QString& path) {
 
 // Copies the row's pictures into its media folder and logs the outcome.
 void SaveMedia(JobView* view, const QString& path, const QString& workingFolder,
-               const QString& mediaFolder, const SaveRun& run, SaveOutcome* outcome) {
+               const QString& mediaFolder, const SaveRun& run, SaveOutcome* outcome,
+               WriteGuard* room) {
     const int made = platform::CreateOutputFolder(mediaFolder);  // an existing one is fine
     QString refusal;
     if (made != 0 && made != EEXIST)
@@ -54,11 +56,15 @@ void SaveMedia(JobView* view, const QString& path, const QString& workingFolder,
     }
 
     MediaCopyResult copy;
-    CopyMediaFiles(workingFolder, mediaFolder, &copy, &run.inputs);
+    CopyMediaFiles(workingFolder, mediaFolder, &copy, &run.inputs, room);
+    // A picture left out for the reserve is one not copied: it is lost.
+    for (const QString& leftOut : copy.leftOutForRoom)
+        view->AppendLog(path + " picture " + leftOut + "....\r\n", kLogRed);
     const bool removed = platform::RemoveFolder(mediaFolder);
     outcome->picturesCopied = copy.copied;
-    outcome->picturesNotCopied = copy.failed;
-    outcome->media = copy.failed > 0 ? (copy.copied > 0 ? SaveOutcome::Media::Partly
+    outcome->picturesNotCopied = copy.failed + int(copy.leftOutForRoom.size());
+    outcome->media = outcome->picturesNotCopied > 0
+                         ? (copy.copied > 0 ? SaveOutcome::Media::Partly
                                                         : SaveOutcome::Media::Failed)
                      : removed       ? SaveOutcome::Media::NoPictures
                                      : SaveOutcome::Media::Copied;
@@ -108,6 +114,14 @@ void SaveRow(JobView* view, const QString& path, int row, const SaveTarget& targ
     // example) has nothing left to save; an empty package would pass for it.
     QString failure;
     RepairedFolderPacker packer;
+    // What is written into the destination leaves its disk the same reserve
+    // as the working folder's: a package that would not leave it is not
+    // written at all, and a picture that would not is left out.
+    WriteGuard room(run.folder, nullptr, run.diskSpace);
+    packer.SetRoomCheck([&room](int64_t count) {
+        return room.Check(count) == WriteVerdict::Go ? QString()
+                                                     : room.NoRoomText("the destination");
+    });
     if (!platform::FolderExists(workingFolder)) {
         failure =
             "its repaired files are no longer in " + workingFolder + "; please repair it again";
@@ -124,7 +138,7 @@ void SaveRow(JobView* view, const QString& path, int row, const SaveTarget& targ
     }
 
     if (view->IsExtractMediaChecked())
-        SaveMedia(view, path, workingFolder, mediaFolder, run, outcome);
+        SaveMedia(view, path, workingFolder, mediaFolder, run, outcome, &room);
 
     if (failure.isEmpty()) {
         outcome->result = SaveOutcome::Result::Saved;
@@ -149,7 +163,8 @@ bool BeginSaveRun(JobParams* params) {
 }
 
 SaveTarget ReserveSaveTarget(SaveRun* run, const QString& path, int row) {
-    const QString fileName = FileNameOf(path);
+    // No control character reaches a name made in the destination.
+    const QString fileName = WithoutControlCharacters(FileNameOf(path));
     // A package of another kind keeps its own extension.
     const PackageKind kind = DetectPackageKind(WorkArea::OfRow(path, row).Folder());
     const QString packageName = "TORVEX_" + PackageFileName(fileName, kind);
@@ -197,6 +212,7 @@ bool OpenSaveRun(JobParams* params, SaveRun* run) {
     run->folder = destination.endsWith('/') ? destination : destination + '/';
     const int rowCount = view->FileRowCount();
     run->completePackages = params->completePackages;
+    run->diskSpace = params->diskSpace;
     for (int row = 0; row < rowCount; ++row)
         if (const auto id = platform::IdentityOf(view->FileRowText(row)))
             run->inputs.push_back(*id);

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "recovery/job_control.h"
 #include "recovery/row_runner.h"
+#include "recovery/write_guard.h"
 
 // The Save command, first step: refuses with a message while a job runs.
 // True when the Save worker may be started.
@@ -56,6 +57,8 @@ struct SaveRun {
     QSet<QString> takenPackages;
     QSet<QString> takenMediaFolders;
     bool completePackages = true;
+    // How the destination's free room is asked (empty: the file system).
+    DiskSpaceQuery diskSpace;
     // Helper threads for each package's packer; below 0, the packer's own default.
     int helperThreads = -1;
 };

@@ -67,6 +67,9 @@ std::optional<QString> CreateTempFileIn(const QString& folder, int* error, OnAba
 }
 
 int ReplaceFile(const QString& from, const QString& to) {
+    // The final name appears now or never: an abandoned run makes no package.
+    const NewNameGuard guard;
+    if (guard.Refused()) return ECANCELED;
     if (const int refused = CheckReplaceable(to)) return refused;
     const QByteArray native = QFile::encodeName(from);
     if (::rename(native.constData(), QFile::encodeName(to).constData()) != 0) return errno;
@@ -78,6 +81,15 @@ void DiscardTempFile(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     ::unlink(native.constData());
     Forget(native);
+}
+
+void RemoveOnAbandon(const QString& path) {
+    std::lock_guard<std::mutex> guard(AbandonLock());
+    AbandonList().insert(QFile::encodeName(path));
+}
+
+void ForgetOnAbandon(const QString& path) {
+    Forget(QFile::encodeName(path));
 }
 
 void DeleteAbandonedTempFiles() {

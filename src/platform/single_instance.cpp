@@ -8,10 +8,32 @@
 #include <QFile>
 #include <cerrno>
 
+#include "folders.h"
+
 namespace platform {
 
+namespace {
+
+// A folder only this user can reach: theirs, not a link, no access for others.
+bool IsPrivateFolder(const QByteArray& path) {
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+}  // namespace
+
 QString DefaultInstanceLockPath() {
-    return QStringLiteral("/tmp/.Pelmark-QUARNELv1.lock");
+    // Each user has a window of their own: nobody else can hold (or plant)
+    // the lock that keeps a user's second window from starting.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && IsPrivateFolder(runtime))
+        return QFile::decodeName(runtime) + QStringLiteral("/pelmark-QUARNELv1.lock");
+    const QByteArray own =
+        QFile::encodeName(TempPath() + QString("pelmark-%1").arg(CurrentUserId()));
+    if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST) return {};
+    if (!IsPrivateFolder(own)) return {};
+    return QFile::decodeName(own) + QStringLiteral("/QUARNELv1.lock");
 }
 
 SingleInstanceLock::~SingleInstanceLock() {
@@ -26,20 +48,13 @@ void SingleInstanceLock::Release() {
 SingleInstanceLock::Result SingleInstanceLock::Acquire(const QString& path) {
     Release();
     m_nError = 0;
-    const QByteArray name = QFile::encodeName(path);
-    // O_NOFOLLOW: in a shared folder a link planted by someone else must not
-    // make us create or open a file elsewhere.
-    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        // The umask would keep other users out; they must be able to open it too.
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0777) != 0666)
-            ::fchmod(fd, 0666);
-    } else if (errno == EACCES || errno == EPERM) {
-        // Another user's file that we may only read: a shared lock needs no write access
-        // and an exclusive flock does not either.
-        fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (path.isEmpty()) {
+        m_nError = ENOENT;  // no private folder for it
+        return Result::Unavailable;
     }
+    const QByteArray name = QFile::encodeName(path);
+    // O_NOFOLLOW: a link in its place must not make us create or open a file elsewhere.
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         m_nError = errno;
         return Result::Unavailable;

@@ -4,8 +4,8 @@
 
 namespace platform {
 
-// One running copy of the program per machine: an advisory lock on a file in
-// /tmp that every user can open. The lock lives as long as this object (and
+// One running copy of the program per user: an advisory lock on a file in
+// the user's own runtime folder. The lock lives as long as this object (and
 // goes with the process, however it ends).
 class SingleInstanceLock {
 public:
@@ -31,7 +31,9 @@ private:
     int m_nError = 0;
 };
 
-// The machine-wide lock file of the window program.
+// The window program's lock file: in $XDG_RUNTIME_DIR when that is a private
+// folder of the user's, else in a private folder "pelmark-<uid>" (mode 0700)
+// in the temporary folder. Empty when neither can be had.
 QString DefaultInstanceLockPath();
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 
 #include "fd_io.h"
 #include "files.h"
+#include "output_files.h"
 
 namespace platform {
 
@@ -108,6 +109,8 @@ int StagedFile::Create(const QString& finalPath) {
     }
     const int fd = CreateShortNamed(folder, &m_tempPath);
     if (fd < 0) return errno;
+    // Half-written under a name of its own: an abandoned run removes it.
+    RemoveOnAbandon(QFile::decodeName(m_tempPath));
     m_fd = fd;
     return 0;
 }
@@ -141,6 +144,7 @@ int StagedFile::Commit() {
         ::rename(m_tempPath.constData(), m_finalPath.constData()) != 0)
         error = errno;
     if (error != 0 && !m_tempPath.isEmpty()) ::unlink(m_tempPath.constData());
+    if (!m_tempPath.isEmpty()) ForgetOnAbandon(QFile::decodeName(m_tempPath));
     m_tempPath.clear();
     return error;
 }
@@ -148,7 +152,10 @@ int StagedFile::Commit() {
 void StagedFile::Discard() {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
-    if (!m_tempPath.isEmpty()) ::unlink(m_tempPath.constData());
+    if (!m_tempPath.isEmpty()) {
+        ::unlink(m_tempPath.constData());
+        ForgetOnAbandon(QFile::decodeName(m_tempPath));
+    }
     m_tempPath.clear();
 }
 

@@ -13,6 +13,7 @@
 #include "recovery/member_output.h"
 #include "recovery/member_path.h"
 #include "recovery/member_records.h"
+#include "recovery/printable_text.h"
 #include "recovery/raw_inflate.h"
 #include "recovery/replaced_members.h"
 #include "recovery/write_guard.h"
@@ -108,10 +109,6 @@ void ForgetReplacedContent(const QString& folder, MemberRecords* records) {
     platform::ReadOnlyFile file;
     if (file.Open(folder + name) != 0 || uint64_t(file.Size()) != written->length)
         records->written.erase(written);
-}
-
-QString MiB(uint64_t bytes) {
-    return QString::number(double(bytes) / (1 << 20), 'f', 0) + " MiB";
 }
 
 }  // namespace
@@ -210,6 +207,11 @@ int ExtractEntries(const QString& workingFolder, const QString& packagePath, Job
                                 " has a name too long for the file system; it is kept as " +
                                 outputPath.mid(folder.size()) + "....\r\n",
                             kLogBlack);
+        else if (WithoutControlCharacters(entry.name) != entry.name)
+            view->AppendLog(packagePath + " member " + QString(entry.name).replace('\\', '/') +
+                                " has control characters in its name; it is kept as " +
+                                outputPath.mid(folder.size()) + "....\r\n",
+                            kLogBlack);
         if (replaced.Waits(i)) {
             view->SetProgressPos(ProgressBar::File, i);
             continue;
@@ -229,9 +231,7 @@ int ExtractEntries(const QString& workingFolder, const QString& packagePath, Job
         if (outcome == MemberOutcome::NoRoom) {
             notes->leftOut << QString(entry.name).replace('\\', '/');
             view->AppendLog(packagePath + " " + QString(entry.name).replace('\\', '/') +
-                                " left out: writing it would leave less than " +
-                                MiB(guard.Reserve()) +
-                                " free on the disk of the working folder....\r\n",
+                                " left out: " + guard.NoRoomText("the working folder") + "....\r\n",
                             kLogRed);
         }
         view->SetProgressPos(ProgressBar::File, i);

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/tree_removal.h"
+#include "recovery/printable_text.h"
 
 const QString kFileSeparator = QString(85, '*') + "\r\n";
 const QString kJobEndSeparator = QString(64, '_') + "\r\n\r\n";

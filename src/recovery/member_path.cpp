@@ -3,6 +3,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include "recovery/printable_text.h"
+
 MemberPath SplitMemberName(const QString& name) {
     QString cleaned = name;
     cleaned.remove(':');
@@ -18,7 +20,7 @@ MemberPath SplitMemberName(const QString& name) {
         if (c == '/' || c == '\\')
             takeLevel();
         else
-            level += c;
+            level += IsNameControlCharacter(c) ? QChar(u'_') : c;
     }
     takeLevel();
     return path;
@@ -43,7 +45,7 @@ QString MemberFilePath(const QString& name) {
         if (c == u':') continue;
         separatorLast = c == u'/' || c == u'\\';
         if (!separatorLast) {
-            out[length++] = c;
+            out[length++] = IsNameControlCharacter(c) ? QChar(u'_') : c;
         } else {
             if (keepLevel())
                 out[length++] = u'/';

@@ -12,7 +12,7 @@ void WriteGuard::Look() {
     const std::optional<platform::DiskSpace> space = m_query(m_folder);
     m_known = bool(space);
     if (!space) return;  // a file system that cannot be asked is not held against the member
-    m_reserve = std::min<uint64_t>(kMaxReserve, space->total / 20);
+    m_reserve = std::max<uint64_t>(kMinReserve, space->total / 20);
     m_headroom = space->available > m_reserve ? int64_t(space->available - m_reserve) : 0;
 }
 
@@ -26,4 +26,10 @@ WriteVerdict WriteGuard::Check(int64_t count) {
     m_headroom -= count;
     m_sinceLook += count;
     return WriteVerdict::Go;
+}
+
+QString WriteGuard::NoRoomText(const QString& where) const {
+    return "writing it would leave less than " +
+           QString::number(double(m_reserve) / (1 << 20), 'f', 0) + " MiB free on the disk of " +
+           where;
 }

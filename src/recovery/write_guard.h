@@ -18,24 +18,27 @@ enum class WriteVerdict {
     NoRoom,   // the write would leave less than the reserve free
 };
 
-// Watches what extraction writes into one working folder: the stop flag at
-// every write, and the free room of the folder's file system at least once
-// per MiB, so a package that inflates to gigabytes can neither hold up a stop
-// nor fill the disk. The reserve is 1 GiB or 5 % of the file system,
-// whichever is less.
+// Watches what is written into one folder (a working folder, the
+// destination): the stop flag at every write, and the free room of the
+// folder's file system at least once per MiB, so a package that inflates to
+// gigabytes can neither hold up a stop nor fill the disk for everybody else.
+// The reserve is 1 GiB or 5 % of the file system, whichever is more; what is
+// free beyond it may be written.
 class WriteGuard {
 public:
     static constexpr int64_t kQueryEvery = int64_t(1) << 20;
-    static constexpr uint64_t kMaxReserve = uint64_t(1) << 30;
+    static constexpr uint64_t kMinReserve = uint64_t(1) << 30;
 
-    // `running` is the process-running flag; `query` empty means the real
-    // file system is asked.
+    // `running` is the process-running flag (none: a stop is not looked
+    // at); `query` empty means the real file system is asked.
     WriteGuard(const QString& folder, const std::atomic<int>* running, DiskSpaceQuery query = {});
 
     // Whether `count` more bytes may be written.
     WriteVerdict Check(int64_t count);
     // The reserve last seen, in bytes (0 before the first look).
     uint64_t Reserve() const { return m_reserve; }
+    // "writing it would leave less than N MiB free on the disk of " + `where`.
+    QString NoRoomText(const QString& where) const;
 
 private:
     void Look();

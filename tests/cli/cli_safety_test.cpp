@@ -244,3 +244,46 @@ TEST_F(CliSafety, AnOpenDocumentTextKeepsItsKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// Control characters from a member's name and from the file's own name
+// (ESC, BEL, a line feed) are shown as escapes and never reach a name on
+// disk, with and without the completion step.
+class CliControlCharacters : public CliTestFolder, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CliControlCharacters, AreShownAsEscapesAndNeverMadeOnDisk) {
+    const QByteArray hostile = "Pictures/\x1b[31mred\x07\nline.png";
+    const QString input =
+        Write("in/talk\x1b]0;x\x07.odp",
+              PackageBuilder()
+                  .Stored("mimetype", "application/vnd.oasis.opendocument.presentation")
+                  .Deflated("content.xml", "<x/>")
+                  .Stored(hostile, "\x89PNG picture")
+                  .Bytes());
+    QStringList args = {"-o", Path("out"), input};
+    if (!GetParam()) args.prepend("--no-complete");
+    const CliRun run = Run(args);
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    for (const QString& text : {run.out, run.err}) {
+        EXPECT_FALSE(text.contains(QChar(0x1b))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QChar(0x07))) << text.toStdString();
+    }
+    EXPECT_TRUE(run.out.contains("\\x1b[31mred\\x07\\x0aline.png")) << run.out.toStdString();
+    EXPECT_TRUE(
+        run.out.contains("has control characters in its name; it is kept as "
+                         "Pictures/_[31mred__line.png"))
+        << run.out.toStdString();
+    // Every name made: the package, the media folder and the picture in it.
+    QStringList made = Names("out");
+    for (const QString& name : Names("out/talk_]0;x_.odp_MediaContent")) made << name;
+    EXPECT_EQ(made, QStringList({"TORVEX_talk_]0;x_.odp", "talk_]0;x_.odp_MediaContent",
+                                 "_[31mred__line.png"}));
+    EXPECT_EQ(Read(Path("out/talk_]0;x_.odp_MediaContent/_[31mred__line.png")),
+              QByteArray("\x89PNG picture"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Completion, CliControlCharacters, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
+
+}  // namespace

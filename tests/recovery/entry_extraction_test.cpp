@@ -635,8 +635,8 @@ TEST(ExtractEntries, AMemberThatWouldFillTheDiskIsDroppedWithARedLine) {
     ASSERT_TRUE(files.Make(8 * kMiB));
     const QString &package = files.package, &folder = files.folder;
     GuardedRun run;
-    // A disk of 100 MiB keeps 5 MiB in reserve; 3 MiB above it are free.
-    const int64_t total = 100 * kMiB, freeAtStart = 8 * kMiB;
+    // A disk of 100 GiB keeps 5 GiB in reserve; 3 MiB above it are free.
+    const int64_t total = 100 * 1024 * kMiB, freeAtStart = 5 * 1024 * kMiB + 3 * kMiB;
     ExtractGuarded(package, folder, &run, [&](const QString& f) {
         EXPECT_EQ(f, folder + '/');
         return std::optional<platform::DiskSpace>(
@@ -652,7 +652,7 @@ TEST(ExtractEntries, AMemberThatWouldFillTheDiskIsDroppedWithARedLine) {
         if (line.color == kLogRed) red.push_back(line.text);
     ASSERT_EQ(red.size(), 1u);
     EXPECT_EQ(red[0], package +
-                          " Pictures/big.bin left out: writing it would leave less than 5 "
+                          " Pictures/big.bin left out: writing it would leave less than 5120 "
                           "MiB free on the disk of the working folder....\r\n");
 }
 
@@ -664,14 +664,15 @@ struct ReserveCase {
     uint64_t reserve;
 };
 
-TEST(WriteGuard, KeepsOneGiBOrFivePercentWhicheverIsLess) {
+TEST(WriteGuard, KeepsOneGiBOrFivePercentWhicheverIsMore) {
     const uint64_t GiB = uint64_t(1) << 30;
     const std::vector<ReserveCase> cases = {
-        {100 * kMiB, 10 * kMiB, 5 * kMiB, WriteVerdict::Go, 5 * kMiB},
-        {100 * kMiB, 10 * kMiB, 5 * kMiB + 1, WriteVerdict::NoRoom, 5 * kMiB},
-        {100 * GiB, 2 * GiB, int64_t(GiB), WriteVerdict::Go, GiB},
-        {100 * GiB, 2 * GiB, int64_t(GiB) + 1, WriteVerdict::NoRoom, GiB},
-        {100 * kMiB, 4 * kMiB, 1, WriteVerdict::NoRoom, 5 * kMiB},  // below the reserve already
+        {100 * GiB, 6 * GiB, int64_t(GiB), WriteVerdict::Go, 5 * GiB},
+        {100 * GiB, 6 * GiB, int64_t(GiB) + 1, WriteVerdict::NoRoom, 5 * GiB},
+        {10 * GiB, 2 * GiB, int64_t(GiB), WriteVerdict::Go, GiB},
+        {10 * GiB, 2 * GiB, int64_t(GiB) + 1, WriteVerdict::NoRoom, GiB},
+        {100 * kMiB, 90 * kMiB, 1, WriteVerdict::NoRoom, GiB},  // a disk smaller than the reserve
+        {10 * GiB, GiB - 1, 1, WriteVerdict::NoRoom, GiB},      // below the reserve already
     };
     for (const ReserveCase& c : cases) {
         std::atomic<int> running{1};

@@ -1,5 +1,7 @@
 #include "app/controls/file_list_model.h"
 
+#include "recovery/printable_text.h"
+
 FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int FileListModel::AddRow(const QString& path) {
@@ -58,7 +60,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
-            return row.path;
+            return PrintableText(row.path);
         case Qt::DecorationRole:
             return m_icon.isNull() ? QVariant() : QVariant(m_icon);
         case ItemDataRole:

@@ -18,6 +18,7 @@
 #include "app/view/view_texts.h"
 #include "htmlbox/message_call.h"
 #include "packaging/save_job.h"
+#include "recovery/printable_text.h"
 #include "recovery/repair_job.h"
 
 namespace {
@@ -47,7 +48,7 @@ void CRavelView::DoAppendLog(const QString& text, LogColor color) {
     QTextCharFormat format;
     format.setForeground(ColorOf(color));
     format.setFontWeight(QFont::Bold);
-    cursor.insertText(PaneText(text), format);
+    cursor.insertText(PaneText(PrintableLogLine(text)), format);
     // Leave the caret at the end and the new line in view.
     m_wndLog->setTextCursor(cursor);
     m_wndLog->ensureCursorVisible();
@@ -60,7 +61,7 @@ void CRavelView::AppendLog(const QString& text, LogColor color) {
 }
 
 void CRavelView::SetLogText(const QString& text) {
-    OnGuiThread(this, [&] { m_wndLog->setPlainText(PaneText(text)); });
+    OnGuiThread(this, [&] { m_wndLog->setPlainText(PaneText(PrintableLogLine(text))); });
 }
 
 void CRavelView::DoSetHintText(const QString& text, const std::vector<HintRange>& boldRanges) {

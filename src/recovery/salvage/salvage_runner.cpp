@@ -20,6 +20,7 @@
 #include "recovery/default_content.h"
 #include "recovery/entry_extraction.h"
 #include "recovery/entry_scanner.h"
+#include "recovery/job_control.h"
 #include "recovery/member_output.h"
 #include "recovery/member_path.h"
 #include "recovery/member_records.h"
@@ -91,8 +92,11 @@ bool IsBuiltInDocument(const QString& path) {
     return file.ReadAt(0, bytes.data(), bytes.size()) == bytes.size() && bytes == builtIn;
 }
 
+// Made in the working root, which is private to the user (and, for the
+// terminal program, to the run): whatever abandons the run removes them
+// with it, and nothing of a package is ever written to the shared folder.
 std::unique_ptr<QTemporaryFile> NewTempFile() {
-    auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + "/pelmark-salvage-XXXXXX");
+    auto file = std::make_unique<QTemporaryFile>(GetWorkingRoot() + "/pelmark-salvage-XXXXXX");
     if (!file->open()) return nullptr;
     return file;
 }

@@ -18,7 +18,6 @@ QProcessEnvironment ChildEnvironment(const PrivateTempDir& tmp) {
     env.insert("TMPDIR", tmp.Path());
     env.insert("XDG_CONFIG_HOME", tmp.Path("config"));
     env.insert("XDG_RUNTIME_DIR", tmp.Path());
-    env.insert("PELMARK_INSTANCE_LOCK", tmp.Path("instance.lock"));
     env.insert("PELMARK_NO_START_DIALOG", "1");
     env.insert("PELMARK_TEST_REPORT", "1");
     return env;
@@ -37,10 +36,11 @@ TEST(SingleInstanceTest, SecondStartIsRefused) {
         firstOut += first.readAllStandardOutput();
     ASSERT_TRUE(firstOut.contains("pelmark: ready")) << firstOut.constData();
 
-    // Every user can open the lock file.
+    // The lock is the user's own, in their runtime folder: nobody else can
+    // hold it and keep this user's window from starting.
     struct stat st;
-    ASSERT_EQ(::stat(QFile::encodeName(tmp.Path("instance.lock")).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0666u);
+    ASSERT_EQ(::stat(QFile::encodeName(tmp.Path("pelmark-QUARNELv1.lock")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     QProcess second;
     second.setProcessEnvironment(ChildEnvironment(tmp));
