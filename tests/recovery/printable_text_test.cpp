@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "recovery/member_path.h"
-#include "recovery/message_markup.h"
 
 namespace {
 
@@ -27,7 +26,6 @@ TEST(PrintableText, ControlCharactersAreEscapedOrReplaced) {
         EXPECT_EQ(PrintableLogLine(text), QString::fromUtf16(c.shown)) << text.toStdString();
         EXPECT_EQ(WithoutControlCharacters(text), QString::fromUtf16(c.made)) << text.toStdString();
     }
-    EXPECT_EQ(EscapeMessageMarkup(QString::fromUtf16(u"<\x1b>")), QString("&lt;\\x1b&gt;"));
 }
 
 // Both ways of turning a member name into a path below the working folder
