@@ -334,10 +334,13 @@ void Runner::TryMember(const Member& m) {
     if (attempt.outcome.stopped || !out->flush()) return;
     attempt.whole = attempt.outcome.streamEnded &&
                     m.recorded.Matches(attempt.outcome.produced, attempt.outcome.crc);
-    // A member that comes out whole claims only the bytes it took: sizes that
-    // claim more (a damaged header) would hide the members after it.
+    // A member that comes out whole, or whose Deflate stream ends properly,
+    // claims only the bytes it took: sizes that claim more (a damaged
+    // header) would hide the members after it.
     const int64_t took = std::min(m.dataOffset + attempt.outcome.consumed, m_length);
-    const_cast<Member&>(m).coveredEnd = attempt.whole ? took : std::max(m.coveredEnd, took);
+    const bool endKnown =
+        attempt.whole || (!m.copied && m.method != 0 && attempt.outcome.streamEnded);
+    const_cast<Member&>(m).coveredEnd = endKnown ? took : std::max(m.coveredEnd, took);
 
     if (attempt.whole) {
         // It decodes to exactly what was recorded, or to the end of a
