@@ -65,6 +65,7 @@ bool FolderPacker::PackFolder(const QString& folder, const QString& packagePath)
         platform::DiscardTempFile(*part);
         return false;
     }
+    if (m_beforePlacing) m_beforePlacing(*part);
     if (const int moved = platform::ReplaceFile(*part, packagePath)) {
         platform::DiscardTempFile(*part);
         NoteFailure("cannot replace " + packagePath + ": " + platform::ErrorText(moved));

@@ -48,6 +48,11 @@ public:
 
     // Asked before every write to the package (see PackageRoomCheck).
     void SetRoomCheck(std::function<QString(int64_t)> check) { m_roomCheck = std::move(check); }
+    // Called with the finished package's temporary path just before it is
+    // given its final name.
+    void SetBeforePlacing(std::function<void(const QString&)> call) {
+        m_beforePlacing = std::move(call);
+    }
 
     // Length of the folder path of the PackFolder call in progress.
     int m_rootLength = 0;
@@ -78,6 +83,7 @@ private:
 
     bool m_failed = false;
     std::function<QString(int64_t)> m_roomCheck;
+    std::function<void(const QString&)> m_beforePlacing;
     std::vector<LeftOutMember> m_leftOut;
     QString m_lastError;
     int m_helperThreads;

@@ -14,8 +14,8 @@
 #include "platform/output_files.h"
 #include "recovery/job_view.h"
 #include "recovery/package_kind.h"
-#include "recovery/work_area.h"
 #include "recovery/printable_text.h"
+#include "recovery/work_area.h"
 
 namespace {
 
@@ -98,7 +98,9 @@ void SaveRow(JobView* view, const QString& path, int row, const SaveTarget& targ
     const QString& mediaFolder = target.mediaFolder;
     if (target.number > 1)
         view->AppendLog(path + " is saved as " + target.packageName +
-                            ", as an earlier file of this run has the same name....\r\n",
+                            (target.takenElsewhere
+                                 ? ", as another run is saving a file of that name....\r\n"
+                                 : ", as an earlier file of this run has the same name....\r\n"),
                         kLogBlack);
 
     // Packing over a file given to repair would destroy it (its name is
@@ -127,6 +129,9 @@ void SaveRow(JobView* view, const QString& path, int row, const SaveTarget& targ
             "its repaired files are no longer in " + workingFolder + "; please repair it again";
     } else {
         if (run.helperThreads >= 0) packer.SetHelperThreads(run.helperThreads);
+        if (target.reservation)
+            packer.SetBeforePlacing(
+                [&target](const QString& temp) { target.reservation->HandOver(temp); });
         if (!packer.PackRepairedFolder(area, packagePath, run.completePackages))
             failure = packer.LastError();
     }
@@ -140,6 +145,12 @@ void SaveRow(JobView* view, const QString& path, int row, const SaveTarget& targ
     if (view->IsExtractMediaChecked())
         SaveMedia(view, path, workingFolder, mediaFolder, run, outcome, &room);
 
+    if (target.reservation) {
+        if (failure.isEmpty())
+            target.reservation->Placed();
+        else
+            target.reservation->GiveUp();
+    }
     if (failure.isEmpty()) {
         outcome->result = SaveOutcome::Result::Saved;
         if (run.completePackages) outcome->picturesStoodIn = area.StandIns();
@@ -172,13 +183,29 @@ SaveTarget ReserveSaveTarget(SaveRun* run, const QString& path, int row) {
     const auto mediaName = [&fileName](int n) {
         return (n < 2 ? fileName : fileName + QString(" (%1)").arg(n)) + "_MediaContent";
     };
+    // A name is held before anything is written into it, so another run
+    // into the same destination never reports a name this one then takes.
+    SaveTarget target;
     int n = 1;
-    while (run->takenPackages.contains(Numbered(packageName, n)) ||
-           run->takenMediaFolders.contains(mediaName(n)))
-        ++n;
+    for (;; ++n) {
+        if (run->takenPackages.contains(Numbered(packageName, n)) ||
+            run->takenMediaFolders.contains(mediaName(n)))
+            continue;
+        auto reservation = std::make_shared<platform::NameReservation>();
+        const int held = reservation->Reserve(run->folder + Numbered(packageName, n));
+        if (held == platform::kNameInUse && n < 10000) {
+            target.takenElsewhere = true;
+            continue;
+        }
+        // Any other failure is the package's to report when it is written.
+        if (held == 0) {
+            run->reservations.push_back(reservation);
+            target.reservation = reservation;
+        }
+        break;
+    }
     run->takenPackages.insert(Numbered(packageName, n));
     run->takenMediaFolders.insert(mediaName(n));
-    SaveTarget target;
     target.number = n;
     target.packageName = Numbered(packageName, n);
     target.packagePath = run->folder + target.packageName;

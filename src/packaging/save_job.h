@@ -2,11 +2,13 @@
 
 #include <QSet>
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "markup/markup.h"
 #include "packaging/save_outcome.h"
 #include "platform/files.h"
+#include "platform/name_reservation.h"
 #include "recovery/job_control.h"
 #include "recovery/row_runner.h"
 #include "recovery/write_guard.h"
@@ -56,6 +58,9 @@ struct SaveRun {
     std::vector<platform::FileIdentity> inputs;
     QSet<QString> takenPackages;
     QSet<QString> takenMediaFolders;
+    // The package names this run holds against other runs into the same
+    // destination, until it ends.
+    std::vector<std::shared_ptr<platform::NameReservation>> reservations;
     bool completePackages = true;
     // How the destination's free room is asked (empty: the file system).
     DiskSpaceQuery diskSpace;
@@ -69,6 +74,8 @@ struct SaveTarget {
     QString packageName;  // "TORVEX_x (2).odp"
     QString packagePath;
     QString mediaFolder;
+    bool takenElsewhere = false;  // a lower number is held by another run
+    std::shared_ptr<platform::NameReservation> reservation;  // none when it could not be had
 };
 
 // The steps of a run, for callers and tests that take them one by one.

@@ -74,6 +74,7 @@ int ReplaceFile(const QString& from, const QString& to) {
     const QByteArray native = QFile::encodeName(from);
     if (::rename(native.constData(), QFile::encodeName(to).constData()) != 0) return errno;
     Forget(native);
+    Forget(QFile::encodeName(to));  // whole now: an abandon leaves it
     return 0;
 }
 

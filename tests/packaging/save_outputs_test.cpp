@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
 
 #include "packaging/folder_packer.h"
 #include "packaging/save_fixture.h"
@@ -234,5 +235,34 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedCase{"PictureSymLinkPlain", "plan.odp_MediaContent/p.png", false, false,
                     "media content not copied: "}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Another run saving into the same destination holds TORVEX_plan.odp: this
+// run takes the next name and says why; the other run's name is untouched.
+// Once the other run is over, the name is free for the next run again.
+TEST_F(SaveOutputsTest, AnotherRunsNameIsNeverTaken) {
+    AddRow("/talks/plan.odp");
+    m_view.extractMedia = false;
+    auto other = std::make_unique<SaveRun>();
+    other->folder = Path("out") + '/';
+    ReserveSaveTarget(other.get(), "/elsewhere/plan.odp", 0);
+    ASSERT_EQ(other->reservations.size(), 1u);
+    ASSERT_EQ(NamesIn(Path("out")), QStringList{"TORVEX_plan.odp"});  // held at once
+
+    SaveWorker(&m_params);
+    EXPECT_TRUE(
+        Logged("/talks/plan.odp is saved as TORVEX_plan (2).odp, as another run is "
+               "saving a file of that name",
+               kLogBlack))
+        << LogText().toStdString();
+    EXPECT_EQ(QFileInfo(Path("out/TORVEX_plan.odp")).size(), 0);
+    EXPECT_GT(QFileInfo(Path("out/TORVEX_plan (2).odp")).size(), 0);
+
+    // The other run ends without writing: its empty file goes with it.
+    other.reset();
+    EXPECT_EQ(NamesIn(Path("out")), QStringList{"TORVEX_plan (2).odp"});
+    m_view.log.clear();
+    SaveWorker(&m_params);
+    EXPECT_GT(QFileInfo(Path("out/TORVEX_plan.odp")).size(), 0) << LogText().toStdString();
+}
 
 }  // namespace
