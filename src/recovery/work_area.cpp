@@ -2,6 +2,7 @@
 
 #include "platform/folders.h"
 #include "recovery/job_control.h"
+#include "recovery/printable_text.h"
 
 namespace {
 
@@ -17,7 +18,9 @@ void ListFiles(const QString& root, const QString& prefix, QStringList* names) {
 }  // namespace
 
 WorkArea WorkArea::OfRow(const QString& packagePath, int row) {
-    return OfFolder(GetWorkingRoot() + '/' + FileNameOf(packagePath) + QString::number(row));
+    // No control character reaches a name made on disk.
+    return OfFolder(GetWorkingRoot() + '/' + WithoutControlCharacters(FileNameOf(packagePath)) +
+                    QString::number(row));
 }
 
 WorkArea WorkArea::OfFolder(const QString& workingFolder) {
