@@ -81,7 +81,7 @@ void TerminalJobView::ClearProgress() {
 
 int TerminalJobView::ShowMessage(const Markup& text, int style, bool ownedByView) {
     ClearProgress();
-    m_err << "Pelmark: " << PrintableText(MarkupToPlainText(text));
+    m_err << "Pelmark: " << PrintableText(MarkupToPlainText(text), true);
     if (style == kMsgQuestion) m_err << " [answered No]";
     m_err << '\n';
     m_err.flush();

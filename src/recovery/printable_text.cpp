@@ -5,11 +5,11 @@ bool IsControlCharacter(QChar c) {
     return u < 0x20 || (u >= 0x7F && u <= 0x9F);
 }
 
-QString PrintableText(const QString& text) {
+QString PrintableText(const QString& text, bool keepLineBreaks) {
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
-        if (IsControlCharacter(c))
+        if (IsControlCharacter(c) && !(keepLineBreaks && c == u'\n'))
             out += QString("\\x%1").arg(int(c.unicode()), 2, 16, QChar('0'));
         else
             out += c;

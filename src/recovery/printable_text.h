@@ -10,8 +10,9 @@
 // Whether `c` is such a control character.
 bool IsControlCharacter(QChar c);
 
-// `text` with every control character escaped.
-QString PrintableText(const QString& text);
+// `text` with every control character escaped; with `keepLineBreaks`, a
+// line feed stays (a message's own lines).
+QString PrintableText(const QString& text, bool keepLineBreaks = false);
 
 // A log line: the line breaks that end it stay, everything before them is
 // made printable (a name's own line feed included).
