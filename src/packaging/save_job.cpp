@@ -239,7 +239,6 @@ bool OpenSaveRun(JobParams* params, SaveRun* run) {
     run->folder = destination.endsWith('/') ? destination : destination + '/';
     const int rowCount = view->FileRowCount();
     run->completePackages = params->completePackages;
-    run->diskSpace = params->diskSpace;
     for (int row = 0; row < rowCount; ++row)
         if (const auto id = platform::IdentityOf(view->FileRowText(row)))
             run->inputs.push_back(*id);

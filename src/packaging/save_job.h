@@ -62,7 +62,8 @@ struct SaveRun {
     // destination, until it ends.
     std::vector<std::shared_ptr<platform::NameReservation>> reservations;
     bool completePackages = true;
-    // How the destination's free room is asked (empty: the file system).
+    // How the destination's free room is asked (empty: the file system,
+    // whatever the working folder's query is).
     DiskSpaceQuery diskSpace;
     // Helper threads for each package's packer; below 0, the packer's own default.
     int helperThreads = -1;

@@ -202,9 +202,9 @@ std::vector<Case> Cases() {
                  .Bytes();
          },
          [](JobControl*) {
-             // A reserve of 5 MiB with 100 KiB above it.
+             // A disk of 100 GiB keeps 5 GiB in reserve; 100 KiB above it are free.
              return std::optional<platform::DiskSpace>(
-                 platform::DiskSpace{(5 << 20) + (100 << 10), 100 << 20});
+                 platform::DiskSpace{(uint64_t(5) << 30) + (100 << 10), uint64_t(100) << 30});
          },
          RowOutcome::Result::Repaired, "slides kept: 2; members left out: 1",
          RunResult::AllSavedLoss},
