@@ -190,7 +190,8 @@ int main(int argc, char* argv[]) {
     // One line per file: what came of it, and what it lost on the way.
     for (size_t row = 0; row < repairs.size(); ++row) {
         const SaveOutcome* save = row < saves.rows.size() ? &saves.rows[row] : nullptr;
-        summary << PrintableText(repairs[row].packagePath) << ": " << FileSummary(repairs[row], save) << '\n';
+        summary << PrintableText(repairs[row].packagePath) << ": "
+                << FileSummary(repairs[row], save) << '\n';
     }
     summary.flush();
     // The report for machines: one line per file, in the order given.

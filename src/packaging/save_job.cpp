@@ -63,11 +63,10 @@ void SaveMedia(JobView* view, const QString& path, const QString& workingFolder,
     const bool removed = platform::RemoveFolder(mediaFolder);
     outcome->picturesCopied = copy.copied;
     outcome->picturesNotCopied = copy.failed + int(copy.leftOutForRoom.size());
-    outcome->media = outcome->picturesNotCopied > 0
-                         ? (copy.copied > 0 ? SaveOutcome::Media::Partly
-                                                        : SaveOutcome::Media::Failed)
-                     : removed       ? SaveOutcome::Media::NoPictures
-                                     : SaveOutcome::Media::Copied;
+    outcome->media = outcome->picturesNotCopied > 0 ? (copy.copied > 0 ? SaveOutcome::Media::Partly
+                                                                       : SaveOutcome::Media::Failed)
+                     : removed                      ? SaveOutcome::Media::NoPictures
+                                                    : SaveOutcome::Media::Copied;
     if (outcome->media == SaveOutcome::Media::Copied ||
         outcome->media == SaveOutcome::Media::Partly)
         outcome->mediaFolder = mediaFolder;
