@@ -106,6 +106,10 @@ public:
     bool Refused() const { return NewFilesRefused(); }
 };
 
+// Puts `path` on the list DeleteAbandonedTempFiles removes, or takes it off.
+void RemoveOnAbandon(const QString& path);
+void ForgetOnAbandon(const QString& path);
+
 bool FileExists(const QString& path);  // an existing regular file
 
 // Which file a path names, links followed: two paths name the same file

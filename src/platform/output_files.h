@@ -29,10 +29,6 @@ int ReplaceFile(const QString& from, const QString& to);
 // Deletes a file made by CreateTempFileIn.
 void DiscardTempFile(const QString& path);
 
-// Puts `path` on the list DeleteAbandonedTempFiles removes, or takes it off.
-void RemoveOnAbandon(const QString& path);
-void ForgetOnAbandon(const QString& path);
-
 // Deletes every file made with OnAbandon::Remove that is still there. Meant
 // for the last moments of a program that is being abandoned.
 void DeleteAbandonedTempFiles();

@@ -12,7 +12,6 @@
 
 #include "fd_io.h"
 #include "files.h"
-#include "output_files.h"
 
 namespace platform {
 
