@@ -89,7 +89,11 @@ TEST(SplashWindow, FadeInBlocksThenTheWholeTimeoutRuns) {
     EXPECT_EQ(splash->windowOpacity(), 1.0);
     ASSERT_NE(splash->HideTimer(), nullptr);
     EXPECT_TRUE(splash->HideTimer()->isActive());
-    EXPECT_GT(splash->HideTimer()->remainingTime(), 1900);
+    // A timer started at Show would have at most 2000 ms less the time since
+    // Show left; one started after the half-second fade has about 500 ms more.
+    // Read the clock after the timer, so a slow machine only widens the gap.
+    const int remaining = splash->HideTimer()->remainingTime();
+    EXPECT_GT(remaining, 2000 - clock.elapsed() + 250);
     splash->Hide();
     ASSERT_NE(splash->CurrentFade(), nullptr);
     EXPECT_EQ(splash->CurrentFade()->duration(), 200);
