@@ -35,6 +35,12 @@ public:
     }
 
     ~FinalCloser() {
+        if (ForkedAway()) {
+            // The helpers are not in this process: joining them would wait
+            // for ever. Their records are let go of unread.
+            (void)new std::vector<std::thread>(std::move(m_threads));
+            return;
+        }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_ending = true;
@@ -45,6 +51,10 @@ public:
     }
 
     void Close(int fd) {
+        if (ForkedAway()) {
+            ::close(fd);
+            return;
+        }
         std::unique_lock<std::mutex> lock(m_mutex);
         m_room.wait(lock, [this] { return m_pending.size() < kMaxPending; });
         m_pending.push_back(fd);
@@ -59,6 +69,7 @@ public:
 
     // Returns once every handle given so far is closed.
     void WaitUntilClosed() {
+        if (ForkedAway()) return;  // its own handles were closed as they came
         std::unique_lock<std::mutex> lock(m_mutex);
         const uint64_t given = m_given;
         m_closedChanged.wait(lock, [&] { return m_closed >= given; });
@@ -70,6 +81,12 @@ private:
     static constexpr size_t kMaxPending = 256;
 
     FinalCloser() = default;
+
+    // A child forked from this process has none of the helpers, and its copy
+    // of the lock may be held for ever by a helper that was inside it at the
+    // fork: the child closes its handles itself and leaves the shared state
+    // alone.
+    bool ForkedAway() const { return ::getpid() != m_owner; }
 
     // Under the lock.
     bool StartHelper() {
@@ -115,6 +132,7 @@ private:
         m_closedChanged.notify_all();
     }
 
+    const pid_t m_owner = ::getpid();
     std::mutex m_mutex;
     std::condition_variable m_work;
     std::condition_variable m_room;

@@ -1,7 +1,9 @@
 #include "platform/tree_removal.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -73,3 +75,43 @@ TEST(EmptyFolderTree, AFolderGivenAsALinkIsLeftAlone) {
 }
 
 }  // namespace
+
+// A process forked after the helpers have started (the tests that drop
+// privileges do so) has none of them: it must still empty a tree and return,
+// rather than wait for ever for helpers that are not there.
+TEST(EmptyFolderTree, AForkedChildEmptiesATreeWithoutTheHelpers) {
+    PrivateTempDir tmp;
+    const QString first = tmp.Path("first");
+    const QString second = tmp.Path("second");
+    for (const QString& root : {first, second}) {
+        ASSERT_EQ(platform::CreateFolder(root), 0);
+        for (int i = 0; i < kFilesPerFolder; ++i)
+            WriteBytes(root + "/m" + QString::number(i), QByteArray(100, 'a'));
+    }
+    platform::EmptyFolderTree(first);  // starts the helpers in this process
+    platform::WaitForFreedBlocks();
+
+    const QByteArray secondPath = QFile::encodeName(second);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::EmptyFolderTree(second);
+        platform::WaitForFreedBlocks();
+        const QByteArray firstFile = secondPath + "/m0";
+        ::_exit(::access(firstFile.constData(), F_OK) == 0 ? 1 : 0);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 600 && ended == 0; ++i) {  // a minute at most
+        ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == 0) ::usleep(100 * 1000);
+    }
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the forked child never came back from emptying a tree";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child left files behind";
+    EXPECT_TRUE(Tree(second).isEmpty());
+}
