@@ -21,7 +21,6 @@ import sys
 # Remove an entry as soon as its circle is broken; never add one.
 ALLOWED = [
     {'htmlbox/drawer/html_layout', 'htmlbox/drawer/vela_html_drawer'},
-    {'platform/files', 'platform/staged_file'},
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)

@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 #include "platform/file_stat.h"
 #include "platform/folders.h"
+#include "platform/staged_file.h"
 #include "recovery/picture_names.h"
 #include "recovery/write_guard.h"
 

@@ -127,9 +127,6 @@ std::optional<FileIdentity> IdentityOf(const QString& path);
 enum class PathKind { Missing, RegularFile, Folder, Other };
 PathKind KindOf(const QString& path, int* error = nullptr);
 bool DeleteFile(const QString& path);
-// Copies `from` to a new file `to`, which appears only whole and replaces an
-// entry of that name only as WriteFile does. 0 or the error number.
-int CopyFile(const QString& from, const QString& to);
 
 // Creates an empty file named prefix + four hex digits + ".TMP" in `folder`
 // (which ends with "/"), never reusing a name that exists. Returns its path.

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "fd_io.h"
 #include "files.h"
@@ -156,6 +157,25 @@ void StagedFile::Discard() {
         ForgetOnAbandon(QFile::decodeName(m_tempPath));
     }
     m_tempPath.clear();
+}
+
+int CopyFile(const QString& from, const QString& to) {
+    ReadOnlyFile source;
+    if (const int error = source.Open(from)) return error;
+    // Refused before a byte is read, so a refusal costs nothing.
+    if (const int refused = CheckReplaceable(to)) return refused;
+    StagedFile target;
+    if (const int error = target.Create(to)) return error;
+    static constexpr int64_t kChunk = 1 << 16;
+    std::vector<char> buffer(kChunk);
+    int64_t offset = 0;
+    for (;;) {
+        const int64_t n = source.ReadAt(offset, buffer.data(), kChunk);
+        if (n < 0) return EIO;
+        if (n == 0) return target.Commit();
+        if (target.Write(buffer.data(), n) != n) return errno != 0 ? errno : EIO;
+        offset += n;
+    }
 }
 
 }  // namespace platform

@@ -35,6 +35,10 @@ private:
     QByteArray m_tempPath;  // empty while the file has no name
 };
 
+// Copies `from` to a new file `to`, which appears only whole and replaces an
+// entry of that name only as WriteFile does. 0 or the error number.
+int CopyFile(const QString& from, const QString& to);
+
 // Whether unnamed files may be used where the file system offers them (the
 // default). Turned off, every staged file takes the named way, as on a file
 // system without unnamed files; tests use this to cover that way too.
