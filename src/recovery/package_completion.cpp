@@ -146,6 +146,18 @@ void ListFilesBelow(const QString& root, const QString& prefix, QStringList* nam
     }
 }
 
+// What a manifest lists: every file of the folder and every picture that
+// gets a stand-in, but never the mimetype or the manifest itself.
+QStringList ManifestMembers(const QString& folder, const QStringList& lostPictures) {
+    QStringList members;
+    ListFilesBelow(folder, QString(), &members);
+    for (const QString& name : lostPictures)
+        if (!members.contains(name)) members << name;
+    members.removeAll("mimetype");
+    members.removeAll(kManifestName);
+    return members;
+}
+
 QString MediaTypeOf(const QString& name) {
     const QString ext = name.section('.', -1).toLower();
     if (!name.contains('.')) return {};
@@ -310,12 +322,7 @@ CompletionResult CompletePackage(const WorkArea& area) {
     // holds, or names one it does not hold: a well-formed manifest is
     // brought in line with the members there are.
     if (openDocument && IsWellFormed(manifestPath)) {
-        QStringList members;
-        ListFilesBelow(folder, QString(), &members);
-        for (const QString& name : result.lostPictures)
-            if (!members.contains(name)) members << name;
-        members.removeAll("mimetype");
-        members.removeAll(kManifestName);
+        const QStringList members = ManifestMembers(folder, result.lostPictures);
         QStringList listed = ListedFiles(manifestPath);
         listed.removeDuplicates();
         QStringList sortedMembers = members;
@@ -333,12 +340,7 @@ CompletionResult CompletePackage(const WorkArea& area) {
         if (!mediaType.startsWith("application/vnd.oasis.opendocument."))
             mediaType = kDefaultMediaType;
         const QString version = OfficeVersion(contentPath);
-        QStringList members;
-        ListFilesBelow(folder, QString(), &members);
-        for (const QString& name : result.lostPictures)
-            if (!members.contains(name)) members << name;
-        members.removeAll("mimetype");
-        members.removeAll(kManifestName);
+        const QStringList members = ManifestMembers(folder, result.lostPictures);
         const QByteArray manifest =
             BuildManifest(mediaType, AtLeastOnePointTwo(version) ? version : QString(), members);
         platform::CreateFolder(folder + "/META-INF");
