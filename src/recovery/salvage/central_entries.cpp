@@ -5,28 +5,25 @@
 
 #include "platform/files.h"
 #include "recovery/entry_scanner.h"
+#include "recovery/zip_format.h"
 
 namespace {
 
-constexpr int64_t kHeaderBytes = 46;
-constexpr int64_t kEndBytes = 22;
-constexpr int64_t kLocatorBytes = 20;
-constexpr int64_t kZip64EndBytes = 56;
+constexpr int64_t kHeaderBytes = zip::central::kSize;
+constexpr int64_t kEndBytes = zip::end_record::kSize;
+constexpr int64_t kLocatorBytes = zip::zip64_end::kLocatorSize;
+constexpr int64_t kZip64EndBytes = zip::zip64_end::kFixedSize;
 // An end record lies within its largest comment of the end of the file.
 constexpr int64_t kEndSearch = kEndBytes + 0xFFFF;
 // A directory larger than this is not read.
 constexpr int64_t kMaxDirectoryBytes = int64_t(64) << 20;
-constexpr uint32_t kZip64Marker = 0xFFFFFFFF;
-constexpr uint16_t kZip64ExtraId = 0x0001;
+using zip::kZip64ExtraId;
+using zip::kZip64Marker;
 
 uint64_t Le(const unsigned char* p, int bytes) {
     uint64_t v = 0;
     for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
     return v;
-}
-
-bool IsSignature(const unsigned char* p, unsigned char a, unsigned char b) {
-    return p[0] == 'P' && p[1] == 'K' && p[2] == a && p[3] == b;
 }
 
 // The zip64 extra field gives, in this order, each of the uncompressed size,
@@ -59,18 +56,18 @@ void ReadZip64Extra(const unsigned char* extra, int64_t count, CentralEntry* e, 
 // `*size`. False when it does not fit or points outside the file.
 bool ReadHeader(const unsigned char* p, int64_t count, int64_t length, CentralEntry* e,
                 int64_t* size) {
-    if (count < kHeaderBytes || !IsSignature(p, 1, 2)) return false;
-    const int64_t nameLength = int64_t(Le(p + 28, 2));
-    const int64_t extraLength = int64_t(Le(p + 30, 2));
-    const int64_t commentLength = int64_t(Le(p + 32, 2));
+    if (count < kHeaderBytes || !zip::IsSignature(p, zip::RecordKind::CentralHeader)) return false;
+    const int64_t nameLength = int64_t(Le(p + zip::central::kNameLength, 2));
+    const int64_t extraLength = int64_t(Le(p + zip::central::kExtraLength, 2));
+    const int64_t commentLength = int64_t(Le(p + zip::central::kCommentLength, 2));
     *size = kHeaderBytes + nameLength + extraLength + commentLength;
     if (nameLength == 0 || kHeaderBytes + nameLength + extraLength > count) return false;
-    e->flags = uint16_t(Le(p + 8, 2));
-    e->method = uint16_t(Le(p + 10, 2));
-    e->crc = uint32_t(Le(p + 16, 4));
-    e->compressedSize = Le(p + 20, 4);
-    e->uncompressedSize = Le(p + 24, 4);
-    e->headerOffset = int64_t(Le(p + 42, 4));
+    e->flags = uint16_t(Le(p + zip::central::kFlags, 2));
+    e->method = uint16_t(Le(p + zip::central::kMethod, 2));
+    e->crc = uint32_t(Le(p + zip::central::kCrc, 4));
+    e->compressedSize = Le(p + zip::central::kCompressedSize, 4);
+    e->uncompressedSize = Le(p + zip::central::kUncompressedSize, 4);
+    e->headerOffset = int64_t(Le(p + zip::central::kLocalHeaderOffset, 4));
     e->name = QByteArray(reinterpret_cast<const char*>(p + kHeaderBytes), int(nameLength));
     const bool wantSize = e->uncompressedSize == kZip64Marker;
     const bool wantCompressed = e->compressedSize == kZip64Marker;
@@ -109,17 +106,18 @@ std::vector<CentralEntry> HeadersIn(const unsigned char* bytes, int64_t count, i
 bool LocateDirectory(const unsigned char* bytes, int64_t count, int64_t offset, int64_t length,
                      const platform::ReadOnlyFile* file, int64_t* begin, int64_t* end) {
     for (int64_t i = count - kEndBytes; i >= 0; --i) {
-        if (!IsSignature(bytes + i, 5, 6)) continue;
+        if (!zip::IsSignature(bytes + i, zip::RecordKind::EndRecord)) continue;
         const int64_t record = offset + i;
         uint64_t size = Le(bytes + i + 12, 4), start = Le(bytes + i + 16, 4);
         int64_t directoryEnd = record;
-        if (i >= kLocatorBytes && IsSignature(bytes + i - kLocatorBytes, 6, 7)) {
+        if (i >= kLocatorBytes &&
+            zip::IsSignature(bytes + i - kLocatorBytes, zip::RecordKind::Zip64EndLocator)) {
             // A zip64 end record before the locator holds the real size and offset.
             const uint64_t at64 = Le(bytes + i - kLocatorBytes + 8, 8);
             unsigned char z[kZip64EndBytes];
             if (at64 < uint64_t(length) && file &&
                 file->ReadAt(int64_t(at64), z, kZip64EndBytes) == kZip64EndBytes &&
-                IsSignature(z, 6, 6)) {
+                zip::IsSignature(z, zip::RecordKind::Zip64EndRecord)) {
                 if (size == kZip64Marker) size = Le(z + 40, 8);
                 if (start == kZip64Marker) start = Le(z + 48, 8);
                 directoryEnd = int64_t(at64);
@@ -131,8 +129,9 @@ bool LocateDirectory(const unsigned char* bytes, int64_t count, int64_t offset, 
             unsigned char sig[4];
             if (int64_t(at) >= offset)
                 return int64_t(at) + 4 <= offset + count &&
-                       IsSignature(bytes + (at - offset), 1, 2);
-            return file && file->ReadAt(int64_t(at), sig, 4) == 4 && IsSignature(sig, 1, 2);
+                       zip::IsSignature(bytes + (at - offset), zip::RecordKind::CentralHeader);
+            return file && file->ReadAt(int64_t(at), sig, 4) == 4 &&
+                   zip::IsSignature(sig, zip::RecordKind::CentralHeader);
         };
         if (headerAt(start)) {
             *begin = int64_t(start);
