@@ -1,0 +1,100 @@
+#include <QHash>
+#include <algorithm>
+
+#include "recovery/entry_scanner.h"
+#include "recovery/member_path.h"
+#include "recovery/salvage/salvage_run.h"
+
+namespace salvage_run {
+
+namespace {
+
+constexpr int64_t kDescriptorBytes = 16;
+
+}  // namespace
+
+void Runner::Survey() {
+    std::vector<LocalHeaderRecord>& walked = m_walked;
+    if (!m_records)
+        WalkLocalHeaders(m_package, m_keepRunning,
+                         [&walked](const LocalHeaderRecord& r) { walked.push_back(r); });
+    const std::vector<LocalHeaderRecord>& records = m_records ? m_records->headers : walked;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const LocalHeaderRecord& r = records[i];
+        Member m;
+        m.path = MemberFilePath(r.entry.name);
+        m.headerOffset = r.headerOffset;
+        m.record = &r;
+        m.dataOffset = std::min<int64_t>(int64_t(r.entry.dataOffset), m_length);
+        // A folder entry or an empty member holds no data, but its header
+        // is no lost member either.
+        const ByteRange header{m.headerOffset, m.dataOffset};
+        if (m.path.isEmpty()) {
+            m_headersOnly.push_back(header);
+            continue;
+        }
+        m.end = i + 1 < records.size() ? records[i + 1].headerOffset : m_length;
+        m.end = std::max(m.end, m.dataOffset);
+        m.method = r.method;
+        m.compressedSize = r.entry.compressedSize;
+        const uint32_t crc = r.descriptorFound ? r.descriptorCrc : r.headerCrc;
+        if (r.kept) {
+            m.copied = r.entry.compressedSize == r.entry.uncompressedSize;
+            // A CRC of 0 over data is one chance in four thousand million;
+            // a 0 here means none was written.
+            m.recorded = {true, r.entry.uncompressedSize, crc != 0 || r.entry.uncompressedSize == 0,
+                          crc};
+            m.coveredEnd = m.dataOffset + m.compressedSize;
+            if (r.descriptorFound)
+                m.coveredEnd = std::max(m.coveredEnd, r.descriptorOffset + kDescriptorBytes);
+        } else if (r.method == kMethodDeflate) {
+            // Dropped by the scan for want of sizes: its data runs to the next header.
+            m.recorded.crcKnown = crc != 0;
+            m.recorded.crc = crc;
+            m.coveredEnd = m.dataOffset;
+        } else {
+            m_headersOnly.push_back(header);  // an empty stored member
+            continue;
+        }
+        m.coveredEnd = std::min(m.coveredEnd, m_length);
+        m_members.push_back(m);
+    }
+}
+
+bool Runner::RecordedSum(const QString& path, FileSum* sum) const {
+    if (!m_records) return false;
+    const auto written = m_records->written.constFind(path);
+    if (written == m_records->written.cend()) return false;
+    *sum = {true, int64_t(written->length), written->crc};
+    return true;
+}
+
+Runner::FileSum Runner::ReadSum(const QString& path) const {
+    FileSum sum;
+    const QString full = FullPath(path);
+    sum.read = platform::FileExists(full) && FileLengthAndCrc(full, &sum.length, &sum.crc);
+    return sum;
+}
+
+void Runner::CheckExtracted() {
+    m_whole.reserve(qsizetype(m_members.size()));
+    m_verified.reserve(qsizetype(m_members.size()));
+    // A file read back is summed once, however many members name it.
+    QHash<QString, FileSum> read;
+    for (Member& m : m_members) {
+        if (!m.recorded.sizeKnown) continue;
+        FileSum sum;
+        if (!RecordedSum(m.path, &sum)) {
+            auto it = read.find(m.path);
+            if (it == read.end()) it = read.insert(m.path, ReadSum(m.path));
+            sum = *it;
+        }
+        if (sum.read && m.recorded.Matches(uint64_t(sum.length), sum.crc)) {
+            m.checked = true;
+            m_whole.insert(m.path);
+            if (m.recorded.crcKnown) m_verified.insert(m.path);
+        }
+    }
+}
+
+}  // namespace salvage_run

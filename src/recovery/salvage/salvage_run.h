@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QTemporaryFile>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/files.h"
+#include "recovery/member_records.h"
+#include "recovery/salvage/byte_range.h"
+#include "recovery/salvage/central_directory.h"
+#include "recovery/salvage/partial_inflate.h"
+#include "recovery/salvage/recorded_check.h"
+#include "recovery/salvage/salvage_result.h"
+#include "recovery/salvage/salvage_steps.h"
+#include "recovery/salvage/xml_salvage.h"
+
+// The state of one salvage run, shared by the files that hold its steps:
+// the survey of what the walk found, the hearing of the witnesses, the
+// members that did not check out, the search of unclaimed bytes and the
+// settling of the XML members and content.xml.
+
+namespace salvage_run {
+
+constexpr uint16_t kMethodDeflate = 8;
+
+inline const QString kContent = "content.xml";
+inline const QString kManifest = "META-INF/manifest.xml";
+
+inline bool IsXmlName(const QString& path) {
+    return path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);
+}
+
+// One member of the package as salvage sees it.
+struct Member {
+    QString path;  // relative output path
+    int64_t headerOffset = 0;
+    int64_t dataOffset = 0;
+    int64_t end = 0;  // the next local header or the end of the file
+    int64_t compressedSize = 0;
+    int64_t coveredEnd = 0;  // last byte claimed by the member, plus one
+    uint16_t method = kMethodDeflate;
+    bool copied = false;  // the extraction copies it (equal sizes)
+    RecordedCheck recorded;
+    bool found = false;                         // from the search of unclaimed bytes
+    const LocalHeaderRecord* record = nullptr;  // the walk's, for a member the walk met
+    bool checked = false;                       // the file it was extracted to is it, as recorded
+    bool settled = false;                       // its witnesses put it (or its name) right
+};
+
+// What inflating (or copying) a member that is not whole gave.
+struct Attempt {
+    const Member* member = nullptr;
+    std::unique_ptr<QTemporaryFile> decoded;  // its bytes as far as they went
+    PartialInflate outcome;
+    bool whole = false;
+};
+
+// Made in the working root, which is private to the user (and, for the
+// terminal program, to the run): whatever abandons the run removes them
+// with it, and nothing of a package is ever written to the shared folder.
+std::unique_ptr<QTemporaryFile> NewTempFile();
+
+// A member whose data did not check out, as the deeper searches take it.
+DamagedStream DamagedOf(const Member& m, const Attempt& attempt);
+
+class Runner {
+public:
+    Runner(const QString& folder, const std::function<bool()>& keepRunning,
+           const SalvageSteps& steps, const MemberRecords* records)
+        : m_folder(folder), m_keepRunning(keepRunning), m_steps(steps), m_records(records) {}
+
+    SalvageResult Run(const QString& packagePath);
+
+private:
+    // The length and CRC-32 of a file of the working folder.
+    struct FileSum {
+        bool read = false;
+        int64_t length = 0;
+        uint32_t crc = 0;
+    };
+    // As the extraction summed the file when it wrote it: it is not read again.
+    bool RecordedSum(const QString& path, FileSum* sum) const;
+    FileSum ReadSum(const QString& path) const;
+    // Opens the package on first use; false when it cannot be.
+    bool OpenPackage();
+    // The bytes [r.begin, r.end) are a whole central directory; the members
+    // it names are added to `entries`.
+    bool IsDirectory(const ByteRange& r, std::vector<DirectoryEntry>* entries);
+    // Whether anything is missing that the search of unclaimed bytes could
+    // find, given the central directories found there (none: `named` null).
+    bool SomethingMissing(const std::vector<DirectoryEntry>* named) const;
+    void Survey();
+    void CheckExtracted();
+    // The central directory and the other witnesses against what the walk found.
+    void HearWitnesses();
+    QSet<QByteArray> ListedNames() const;
+    void TryMember(const Member& m);
+    void FindOrphans();
+    void SalvageXml(Attempt& attempt);
+    bool Install(const QString& path, QIODevice& bytes);
+    // One flipped bit in a damaged Deflate member, of any kind, put right.
+    bool PutBitRight(const Member& m, const Attempt& attempt);
+    // A picture that failed its CRC-32: kept and named while it may still show.
+    void SettleDamagedPicture(const QString& path);
+    void SweepXml();
+    // content.xml is there and is not the built-in document.
+    bool HoldsOwnContent() const;
+    // The slides the extraction counted in the content.xml the folder holds, or -1.
+    int RecordedSlides() const;
+    void SettleContent();
+    QString FullPath(const QString& relative) const { return m_folder + '/' + relative; }
+    bool Running() const { return m_keepRunning(); }
+
+    const QString m_folder;
+    const std::function<bool()>& m_keepRunning;
+    const SalvageSteps& m_steps;
+    const MemberRecords* m_records;  // what the scan and the extraction recorded, if they did
+    QString m_packagePath;
+    platform::ReadOnlyFile m_package;
+    bool m_openFailed = false;
+    int64_t m_length = -1;
+    std::vector<LocalHeaderRecord> m_walked;  // when the scan recorded none
+    std::deque<Member> m_members;             // file order, found members after them; never moves
+    std::vector<Attempt> m_attempts;
+    std::vector<ByteRange> m_headersOnly;  // local headers of entries that hold nothing
+    QSet<QString> m_whole;                 // paths holding a member recovered whole
+    QSet<QString> m_verified;              // of those, the ones whose CRC-32 matched
+    QSet<QString> m_written;               // paths salvage wrote and checked
+    QSet<QString> m_installed;             // files salvage put in the folder, by their path there
+    bool m_folderChanged = false;          // salvage put a file in the folder or took one out
+    bool m_contentSalvaged = false;
+    XmlSalvage m_contentSalvage;
+    SalvageResult m_result;
+};
+
+}  // namespace salvage_run
