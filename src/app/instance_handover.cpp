@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr quint32 kMagic = 0x504c4d31;  // "PLM1"
+constexpr quint32 kMagic = 0x504c4d32;  // "PLM2": files, then the missing ones
 constexpr char kTaken = 'A';
 constexpr int kMaxFiles = 10000;  // a sane bound on what one start hands over
 
@@ -46,28 +46,36 @@ void InstanceHandoverServer::OnNewConnection() {
             in.setVersion(QDataStream::Qt_6_0);
             in.startTransaction();
             quint32 magic = 0;
-            qint32 count = 0;
-            in >> magic >> count;
-            if (in.status() == QDataStream::Ok &&
-                (magic != kMagic || count < 0 || count > kMaxFiles)) {
+            in >> magic;
+            if (in.status() == QDataStream::Ok && magic != kMagic) {
                 socket->abort();  // not one of ours
                 return;
             }
-            QStringList files;
-            for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-                QString file;
-                in >> file;
-                files << file;
+            QStringList lists[2];
+            for (QStringList& list : lists) {
+                qint32 count = 0;
+                in >> count;
+                if (in.status() != QDataStream::Ok) break;
+                if (count < 0 || count > kMaxFiles) {
+                    socket->abort();
+                    return;
+                }
+                for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+                    QString file;
+                    in >> file;
+                    list << file;
+                }
             }
             if (!in.commitTransaction()) return;  // the rest is still on its way
             socket->write(&kTaken, 1);
             socket->flush();
-            emit filesReceived(files);
+            emit filesReceived(lists[0], lists[1]);
         });
     }
 }
 
-bool HandFilesToRunningWindow(const QString& path, const QStringList& files, int timeoutMs) {
+bool HandFilesToRunningWindow(const QString& path, const QStringList& files,
+                              const QStringList& missing, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     // The running window may be starting up and not listen yet.
@@ -83,8 +91,11 @@ bool HandFilesToRunningWindow(const QString& path, const QStringList& files, int
     {
         QDataStream out(&message, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_6_0);
-        out << kMagic << static_cast<qint32>(files.size());
-        for (const QString& file : files) out << file;
+        out << kMagic;
+        for (const QStringList* list : {&files, &missing}) {
+            out << static_cast<qint32>(list->size());
+            for (const QString& file : *list) out << file;
+        }
     }
     socket.write(message);
     if (!socket.waitForBytesWritten(

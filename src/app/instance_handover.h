@@ -23,7 +23,9 @@ public:
     bool Listen(const QString& path);
 
 signals:
-    void filesReceived(const QStringList& files);
+    // `missing`: what the second start was given but could not find, for the
+    // window to say so.
+    void filesReceived(const QStringList& files, const QStringList& missing);
 
 private:
     void OnNewConnection();
@@ -31,5 +33,7 @@ private:
     QLocalServer* m_pServer;
 };
 
-// The second start's end: true when the running window took the files.
-bool HandFilesToRunningWindow(const QString& path, const QStringList& files, int timeoutMs);
+// The second start's end: true when the running window took the files (and
+// the names of those that are not there).
+bool HandFilesToRunningWindow(const QString& path, const QStringList& files,
+                              const QStringList& missing, int timeoutMs);

@@ -13,6 +13,8 @@
 #include "app/view/ravel_view.h"
 #include "htmlbox/message_call.h"
 #include "platform/errors.h"
+#include "platform/folders.h"
+#include "recovery/job_control.h"
 
 namespace {
 
@@ -35,7 +37,17 @@ CRavelApp::CRavelApp(int& argc, char** argv) : QApplication(argc, argv) {
     setWindowIcon(LoadArtIcon(QStringLiteral(":/icon/128.png")));
 }
 
-CRavelApp::~CRavelApp() = default;
+CRavelApp::~CRavelApp() {
+    // An exit has renamed the working root away; its files are deleted while
+    // the window is torn down, seconds for a large repair. A new start need
+    // not wait for that, and cannot meet this copy's folders: let it in now.
+    // A root still in place (the window never closed) keeps the lock until
+    // the window is gone.
+    if (m_pMainFrame && !platform::FolderExists(GetWorkingRoot())) {
+        m_pHandover.reset();
+        m_instanceLock.Release();
+    }
+}
 
 bool CRavelApp::RefuseSecondInstance() {
     // The plain system box, not the HTML one: the program is not up yet.
@@ -50,18 +62,21 @@ bool CRavelApp::RefuseSecondInstance() {
     return false;
 }
 
-void CRavelApp::OpenFilesInWindow(const QStringList& files) {
+void CRavelApp::OpenFilesInWindow(const QStringList& files, const QStringList& missing) {
     CMainFrame* frame = m_pMainFrame.get();
     if (!frame || !frame->GetView()) return;
     // A second start asked for this window: bring it to the user.
     if (frame->isMinimized()) frame->showMaximized();
     frame->raise();
     frame->activateWindow();
-    frame->GetView()->OpenFiles(files);
-    FileListModel* model = frame->GetView()->FileModel();
-    QStringList rows;
-    for (int i = 0; i < model->Count(); ++i) rows << model->Path(i);
-    Report(QStringLiteral("list: ") + rows.join(QStringLiteral(" | ")));
+    if (!files.isEmpty()) {
+        frame->GetView()->OpenFiles(files);
+        FileListModel* model = frame->GetView()->FileModel();
+        QStringList rows;
+        for (int i = 0; i < model->Count(); ++i) rows << model->Path(i);
+        Report(QStringLiteral("list: ") + rows.join(QStringLiteral(" | ")));
+    }
+    frame->GetView()->ReportMissingFiles(missing);
 }
 
 bool CRavelApp::InitInstance(const QStringList& files, const QStringList& missing) {
@@ -74,7 +89,8 @@ bool CRavelApp::InitInstance(const QStringList& files, const QStringList& missin
         case platform::SingleInstanceLock::Result::AlreadyRunning:
             // Files go to the window that runs; without files, or when that
             // window cannot be reached (another user's), the start is refused.
-            if (!files.isEmpty() && HandFilesToRunningWindow(HandoverSocketPath(), files, 5000)) {
+            if ((!files.isEmpty() || !missing.isEmpty()) &&
+                HandFilesToRunningWindow(HandoverSocketPath(), files, missing, 5000)) {
                 Report(QStringLiteral("handed %1 file(s) to the running window").arg(files.size()));
                 m_nExitCode = 0;
                 return false;
@@ -104,16 +120,10 @@ bool CRavelApp::InitInstance(const QStringList& files, const QStringList& missin
         });
     }
     Report(QStringLiteral("ready"));
-    if (!missing.isEmpty()) {
-        CMainFrame* frame = m_pMainFrame.get();
-        QTimer::singleShot(0, frame, [frame, missing] {
-            if (frame->GetView()) frame->GetView()->ReportMissingFiles(missing);
-        });
-    }
-    if (!files.isEmpty()) {
-        // Started with files: they take the file dialog's place.
-        QTimer::singleShot(0, this, [this, files] { OpenFilesInWindow(files); });
-    } else if (!EnvironmentSet("PELMARK_NO_START_DIALOG")) {
+    if (!files.isEmpty() || !missing.isEmpty())
+        QTimer::singleShot(0, this, [this, files, missing] { OpenFilesInWindow(files, missing); });
+    if (files.isEmpty() && !EnvironmentSet("PELMARK_NO_START_DIALOG")) {
+        // Files take the file dialog's place; without them it opens at once.
         // Once the window is on the screen where the desktop put it, so the
         // dialog can open over its middle (a second at most is waited for).
         CMainFrame* frame = m_pMainFrame.get();

@@ -42,7 +42,7 @@ public:
 
 private:
     bool RefuseSecondInstance();
-    void OpenFilesInWindow(const QStringList& files);
+    void OpenFilesInWindow(const QStringList& files, const QStringList& missing);
 
     platform::SingleInstanceLock m_instanceLock;
     std::unique_ptr<CMainFrame> m_pMainFrame;

@@ -153,7 +153,7 @@ TEST(WindowCommandLine, FilesStartInTheListAndASecondStartHandsItsFilesOver) {
     QProcess second;
     second.setProcessEnvironment(env);
     second.setWorkingDirectory(tmp.Path());
-    second.start(PELMARK_EXE, {"b.odp", tmp.Path("c.odp")});
+    second.start(PELMARK_EXE, {"b.odp", "gone.odp", tmp.Path("c.odp")});
     ASSERT_TRUE(second.waitForFinished(15000));
     const QByteArray secondOut = second.readAllStandardOutput();
     EXPECT_EQ(second.exitCode(), 0) << secondOut.constData();
@@ -164,6 +164,11 @@ TEST(WindowCommandLine, FilesStartInTheListAndASecondStartHandsItsFilesOver) {
     const QByteArray all = tmp.Path("a.odp").toUtf8() + " | " + tmp.Path("b.odp").toUtf8() + " | " +
                            tmp.Path("c.odp").toUtf8() + "\n";
     EXPECT_TRUE(WaitFor(first, firstOut, all)) << firstOut.constData();
+    // What the second start could not find is said in the window it went to.
+    EXPECT_TRUE(WaitFor(first, firstOut,
+                        "pelmark: message: These file(s) were not found and are not in the "
+                        "list:<br>gone.odp"))
+        << firstOut.constData();
 
     // Without files a second start is still refused.
     QProcess third;
