@@ -19,9 +19,7 @@ import re
 import sys
 
 # Remove an entry as soon as its circle is broken; never add one.
-ALLOWED = [
-    {'htmlbox/drawer/html_layout', 'htmlbox/drawer/vela_html_drawer'},
-]
+ALLOWED = []
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 

@@ -90,7 +90,7 @@ QImage LoadBackgroundImage(const QString& value) {
 
 void CVelaHtmlLayout::Picture(int kind, const MarkupAttributes& attributes) {
     const VelaValueContext ctx = ValueContext();
-    const VelaShadowOptions& shadow = m_d.m_drawManager.Shadow();
+    const VelaShadowOptions& shadow = m_set.drawManager.Shadow();
     PictureAttributes a;
     for (const auto& [name, value] : attributes) {
         if (name == "index") {
@@ -167,9 +167,9 @@ void CVelaHtmlLayout::Picture(int kind, const MarkupAttributes& attributes) {
             if (a.speed != 0) {
                 ++m_nAnimationCounter;
                 if (m_bMeasuring) {
-                    m_d.m_animations.push_back({a.index, frames, a.speed, 0});
-                } else if (m_nAnimationCounter < int(m_d.m_animations.size())) {
-                    frame = m_d.m_animations[size_t(m_nAnimationCounter)].frame;
+                    m_out.animations.push_back({a.index, frames, a.speed, 0});
+                } else if (m_nAnimationCounter < int(m_measured->animations.size())) {
+                    frame = m_measured->animations[size_t(m_nAnimationCounter)].frame;
                 }
             }
             if (frame < 0 || frame >= frames) return;
@@ -197,9 +197,9 @@ void CVelaHtmlLayout::Picture(int kind, const MarkupAttributes& attributes) {
         return;
     }
     const int top = ObjectTop(boxH);
-    const bool hovered = m_style.linkKind != 0 && m_nLinkCounter == m_d.m_nHoveredLink;
+    const bool hovered = m_style.linkKind != 0 && m_nLinkCounter == m_set.hoveredLink;
     const int style = hovered ? a.hotStyle : a.style;
-    CVelaDrawManager& dm = m_d.m_drawManager;
+    CVelaDrawManager& dm = m_set.drawManager;
     if (kind == 1) {
         dm.DrawIconWithEffects(m_dc, m_x, top, w, h, picture, style, true);
     } else if (kind == 0) {

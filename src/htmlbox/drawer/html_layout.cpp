@@ -1,6 +1,7 @@
 #include "htmlbox/drawer/html_layout.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -70,17 +71,18 @@ QString TrimmedLeft(const QString& s) {
 
 }  // namespace
 
-CVelaHtmlLayout::CVelaHtmlLayout(CVelaHtmlDrawer& drawer, CVelaCanvas& dc, bool measuring)
-    : m_d(drawer), m_dc(dc), m_bMeasuring(measuring) {}
+CVelaHtmlLayout::CVelaHtmlLayout(const VelaLayoutSettings& settings, CVelaCanvas& dc,
+                                 const VelaLayoutResult* measured)
+    : m_set(settings), m_dc(dc), m_measured(measured), m_bMeasuring(measured == nullptr) {}
 
 VelaValueContext CVelaHtmlLayout::ValueContext() {
     VelaValueContext ctx;
     ctx.dotsPerInchY = m_dc.DotsPerInchY();
     ctx.fontHeight = [this] { return Measure(QString()).height; };
     ctx.xHeight = [this] { return Measure(QStringLiteral("x")).height; };
-    ctx.colourNames = &m_d.m_colourNames;
-    ctx.coloursEnabled = m_d.m_bColoursEnabled;
-    ctx.disabledColour = m_d.m_crDisabled;
+    ctx.colourNames = &m_set.colourNames;
+    ctx.coloursEnabled = m_set.coloursEnabled;
+    ctx.disabledColour = m_set.disabledColour;
     return ctx;
 }
 
@@ -88,24 +90,19 @@ void CVelaHtmlLayout::SelectFont() {
     m_font = m_style.Font();
 }
 
-QSize CVelaHtmlLayout::Run(const QString& text, const QRect& rect) {
-    if (m_bMeasuring) {
-        m_d.m_lines.clear();
-        m_d.m_animations.clear();
-        m_d.m_tables.clear();
-    } else {
-        m_d.m_linkAreas.clear();
-    }
+VelaLayoutResult CVelaHtmlLayout::Run(const QString& text, const QRect& rect) {
+    m_out = VelaLayoutResult();
     m_nLineIndex = 0;
     m_nTableCounter = -1;
     m_nLinkCounter = -1;
     m_stack.clear();
     ResetToDefaultStyle(m_style);
     SelectFont();
-    m_d.m_sheet.ApplyStyle(QStringLiteral("body"), m_style, ValueContext());
+    m_set.sheet.ApplyStyle(QStringLiteral("body"), m_style, ValueContext());
     SelectFont();
     m_y = rect.top();
-    return LayoutContent(text, rect.left(), rect.left() + rect.width(), m_d.m_nMaxWidth);
+    m_out.size = LayoutContent(text, rect.left(), rect.left() + rect.width(), m_set.maxWidth);
+    return std::move(m_out);
 }
 
 QSize CVelaHtmlLayout::LayoutContent(const QString& text, int left, int right, int wrapWidth) {
@@ -167,7 +164,7 @@ void CVelaHtmlLayout::StartLine() {
         m_nLineStart = m_x;
         return;
     }
-    const auto& lines = m_d.m_lines;
+    const auto& lines = m_measured->lines;
     // A drawing that runs past the measured lines (another text, other
     // fonts) lays the rest out as empty lines instead of reading past them.
     m_line = m_nLineIndex < int(lines.size()) ? lines[size_t(m_nLineIndex)] : VelaLineRecord();
@@ -196,7 +193,7 @@ void CVelaHtmlLayout::EndLine(int count) {
         m_nWidest = std::max(m_nWidest, m_x - m_left);
         m_line.width = m_x - m_left;
         m_line.height += m_line.descent;
-        m_d.m_lines.push_back(m_line);
+        m_out.lines.push_back(m_line);
     } else {
         m_nWidest = std::max(m_nWidest, m_line.width);
     }
@@ -286,7 +283,7 @@ void CVelaHtmlLayout::DrawTextPart(const QString& text, int top, const VelaTextE
         if (m_nJustifySpaces > 0) --m_nJustifySpaces;
     }
     const QColor colour = VelaToQColor(m_style.textColour);
-    const bool opaque = m_style.backMode == 2 && m_d.m_bColoursEnabled;
+    const bool opaque = m_style.backMode == 2 && m_set.coloursEnabled;
     const QColor background = VelaToQColor(m_style.backColour);
     const int startX = m_x;
     if (m_nJustifySpaces > 0 && part.contains(' ')) {
@@ -321,7 +318,7 @@ void CVelaHtmlLayout::DrawTextPart(const QString& text, int top, const VelaTextE
 
 void CVelaHtmlLayout::AddLinkArea(const QRect& rect) {
     if (m_bMeasuring || m_style.linkKind == 0) return;
-    m_d.m_linkAreas.push_back({rect, m_style.linkKind, m_nLinkCounter, m_style.linkText});
+    m_out.linkAreas.push_back({rect, m_style.linkKind, m_nLinkCounter, m_style.linkText});
 }
 
 void CVelaHtmlLayout::PlaceObjectHeight(int height) {

@@ -1,48 +1,47 @@
 #pragma once
 
-// One measuring or drawing pass of CVelaHtmlDrawer over its text. Internal to
-// the drawer: the pass state (pen, current line, style and its stack) lives
-// here for the length of one pass.
+// One measuring or drawing pass of the HTML drawer over its text. The pass
+// state (pen, current line, style and its stack) lives here for the length of
+// one pass; what the pass found is handed back as a VelaLayoutResult.
 
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <vector>
 
+#include "htmlbox/drawer/colour_names.h"
+#include "htmlbox/drawer/html_layout_result.h"
 #include "htmlbox/drawer/html_markup.h"
-#include "htmlbox/drawer/vela_html_drawer.h"
+#include "htmlbox/drawer/style_record.h"
+#include "htmlbox/drawer/style_sheet.h"
+#include "htmlbox/drawer/vela_canvas.h"
+#include "htmlbox/drawer/vela_draw_manager.h"
 
-// One cell of a cached table grid; a slot covered by another cell's span has
-// spans of -1.
-struct VelaTableCell {
-    int colSpan = 1;
-    int rowSpan = 1;
-    int explicitWidth = 0;
-    int width = 0;   // measured, with padding and border
-    int height = 0;  // measured, with padding and border
-    int contentWidth = 0;
-    int contentHeight = 0;
-    int wrapWidth = 0;  // where its text wraps (0: never)
-    bool fixed = false;
-};
-
-struct VelaTableCache {
-    int rows = 0;
-    int columns = 0;
-    std::vector<VelaTableCell> cells;  // rows × columns
-    std::vector<int> columnWidths;
-    std::vector<int> rowHeights;
-    std::vector<bool> columnFixed;
-    std::vector<std::vector<int>> cellColumns;  // per row, the column of each cell
-    VelaTableCell& At(int r, int c) { return cells[size_t(r) * columns + c]; }
+// What a pass reads of its drawer: the options, the tables it looks names up
+// in, the draw manager it paints backgrounds and pictures with, and the index
+// of the hovered link.
+struct VelaLayoutSettings {
+    const CVelaStyleSheet& sheet;
+    const CVelaColourNames& colourNames;
+    CVelaDrawManager& drawManager;
+    const std::function<QString(int)>& stringLoader;
+    int maxWidth = 0;  // 0: no wrapping
+    int tabWidth = 32;
+    bool coloursEnabled = true;
+    COLORREF disabledColour = 0;
+    int hoveredLink = -2;
 };
 
 class CVelaHtmlLayout {
 public:
-    CVelaHtmlLayout(CVelaHtmlDrawer& drawer, CVelaCanvas& dc, bool measuring);
+    // A measuring pass without `measured`; a drawing pass reads the lines,
+    // tables and animations of the measuring pass `measured`.
+    CVelaHtmlLayout(const VelaLayoutSettings& settings, CVelaCanvas& dc,
+                    const VelaLayoutResult* measured = nullptr);
 
-    // The whole text inside `rect` (measuring: right is the maximum width).
-    QSize Run(const QString& text, const QRect& rect);
+    // The whole text inside `rect` (measuring: only the top left counts).
+    VelaLayoutResult Run(const QString& text, const QRect& rect);
 
 private:
     // Text flows and tables one below the other, from (left, y).
@@ -88,9 +87,12 @@ private:
     VelaValueContext ValueContext();
     VelaTextExtent Measure(const QString& text) { return m_dc.MeasureText(m_font, text); }
 
-    CVelaHtmlDrawer& m_d;
+    const VelaLayoutSettings& m_set;
     CVelaCanvas& m_dc;
+    const VelaLayoutResult* const m_measured;
     const bool m_bMeasuring;
+    // What this pass found.
+    VelaLayoutResult m_out;
 
     VelaStyle m_style;
     std::vector<VelaStyle> m_stack;

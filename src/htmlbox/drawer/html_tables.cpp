@@ -77,7 +77,7 @@ void CVelaHtmlLayout::ReadTableAttributes(const MarkupAttributes& attributes, bo
 
 void CVelaHtmlLayout::ElementStyle(const QString& name, const QString& attributeText,
                                    bool isRowOrCell) {
-    m_d.m_sheet.ApplyStyle(name, m_style, ValueContext());
+    m_set.sheet.ApplyStyle(name, m_style, ValueContext());
     if (name == "td") m_style.width = m_style.height = 0;
     ReadTableAttributes(ReadAttributes(attributeText), isRowOrCell);
     SelectFont();
@@ -104,9 +104,9 @@ QSize CVelaHtmlLayout::LayoutTable(const QString& text, int left, int right, int
 QSize CVelaHtmlLayout::MeasureTable(const QString& text, int wrapWidth) {
     const ParsedTable parsed = ParseTable(text);
     const size_t index = size_t(m_nTableCounter);
-    if (m_d.m_tables.size() <= index) m_d.m_tables.resize(index + 1);
-    m_d.m_tables[index] = std::make_unique<VelaTableCache>();
-    VelaTableCache& t = *m_d.m_tables[index];
+    if (m_out.tables.size() <= index) m_out.tables.resize(index + 1);
+    m_out.tables[index] = std::make_unique<VelaTableCache>();
+    VelaTableCache& t = *m_out.tables[index];
 
     ElementStyle(QStringLiteral("table"), parsed.attributes, false);
     const VelaStyle tableStyle = m_style;
@@ -227,8 +227,9 @@ QSize CVelaHtmlLayout::MeasureTable(const QString& text, int wrapWidth) {
 QSize CVelaHtmlLayout::DrawTable(const QString& text, int left, int right) {
     const size_t index = size_t(m_nTableCounter);
     // A table the measurement did not see is not drawn.
-    if (index >= m_d.m_tables.size() || !m_d.m_tables[index]) return QSize(0, 0);
-    const VelaTableCache& t = *m_d.m_tables[index];
+    const auto& tables = m_measured->tables;
+    if (index >= tables.size() || !tables[index]) return QSize(0, 0);
+    const VelaTableCache& t = *tables[index];
     const ParsedTable parsed = ParseTable(text);
     ElementStyle(QStringLiteral("table"), parsed.attributes, false);
     const VelaStyle tableStyle = m_style;
@@ -264,19 +265,19 @@ QSize CVelaHtmlLayout::DrawTable(const QString& text, int left, int right) {
         }
     }
     const QRect box(left + offset, m_y, tableWidth(), height);
-    const COLORREF disabled = m_d.m_crDisabled;
-    const bool colours = m_d.m_bColoursEnabled;
+    const COLORREF disabled = m_set.disabledColour;
+    const bool colours = m_set.coloursEnabled;
     auto background = [&](const QRect& r) {
         if (m_style.backEffect >= 0) {
-            m_d.m_drawManager.DrawEffectBackground(m_dc, m_style.backEffect, r, m_style.backColour,
+            m_set.drawManager.DrawEffectBackground(m_dc, m_style.backEffect, r, m_style.backColour,
                                                    m_style.backMiddle, m_style.backEnd, 5, 0);
         } else if (colours && !m_style.backImage.isEmpty()) {
-            m_d.m_drawManager.TileBitmap(m_dc, r, LoadBackgroundImage(m_style.backImage));
+            m_set.drawManager.TileBitmap(m_dc, r, LoadBackgroundImage(m_style.backImage));
         }
     };
     background(box);
     if (m_style.borderWidth > 0) {
-        m_d.m_drawManager.DrawStyledRectangle(m_dc, box, colours ? m_style.borderLight : disabled,
+        m_set.drawManager.DrawStyledRectangle(m_dc, box, colours ? m_style.borderLight : disabled,
                                               colours ? m_style.borderDark : disabled,
                                               m_style.borderStyle, m_style.borderWidth);
     }
@@ -312,7 +313,7 @@ QSize CVelaHtmlLayout::DrawTable(const QString& text, int left, int right) {
             const QRect rect(l, rowTop[size_t(r)], w, h);
             background(rect);
             if (m_style.borderWidth > 0) {
-                m_d.m_drawManager.DrawStyledRectangle(
+                m_set.drawManager.DrawStyledRectangle(
                     m_dc, rect, colours ? m_style.borderDark : disabled,
                     colours ? m_style.borderLight : disabled, m_style.borderStyle, 1);
             }

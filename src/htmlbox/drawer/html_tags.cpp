@@ -166,11 +166,11 @@ void CVelaHtmlLayout::OpeningAction(int action, const MarkupTag& tag) {
             ResourceString(ReadAttributes(tag.attributeText));
             break;
         case kSheetEntry:
-            m_d.m_sheet.ApplyStyle(tag.name, m_style, ValueContext());
+            m_set.sheet.ApplyStyle(tag.name, m_style, ValueContext());
             break;
         case kSpan:
             for (const auto& [name, value] : ReadAttributes(tag.attributeText)) {
-                if (name == "class") m_d.m_sheet.ApplyStyle("." + value, m_style, ValueContext());
+                if (name == "class") m_set.sheet.ApplyStyle("." + value, m_style, ValueContext());
             }
             break;
         case kLink:
@@ -220,7 +220,7 @@ void CVelaHtmlLayout::FontAttributes(const MarkupAttributes& attributes) {
         } else if (name == "weight") {
             m_style.weight = ReadWeight(value, m_style.weight);
         } else if (name == "bkgnd") {
-            if (!m_d.m_bColoursEnabled || value.isEmpty() || value == "transparent") {
+            if (!m_set.coloursEnabled || value.isEmpty() || value == "transparent") {
                 m_style.backMode = 1;
             } else {
                 m_style.backMode = 2;
@@ -243,14 +243,14 @@ void CVelaHtmlLayout::LinkTag(const MarkupAttributes& attributes) {
         }
     }
     ++m_nLinkCounter;
-    m_d.m_sheet.ApplyStyle(m_nLinkCounter == m_d.m_nHoveredLink ? "a:hover" : "a:link", m_style,
+    m_set.sheet.ApplyStyle(m_nLinkCounter == m_set.hoveredLink ? "a:hover" : "a:link", m_style,
                            ValueContext());
 }
 
 void CVelaHtmlLayout::Rule(const MarkupAttributes& attributes) {
     VelaStyle rule = m_style;
     const VelaValueContext ctx = ValueContext();
-    m_d.m_sheet.ApplyStyle(QStringLiteral("hr"), rule, ctx);
+    m_set.sheet.ApplyStyle(QStringLiteral("hr"), rule, ctx);
     int percent = 100;
     int pixels = 0;
     int thickness = 1;
@@ -291,7 +291,7 @@ void CVelaHtmlLayout::Rule(const MarkupAttributes& attributes) {
 }
 
 void CVelaHtmlLayout::Tab(int count) {
-    const int tab = m_d.m_nTabWidth > 0 ? m_d.m_nTabWidth : 32;
+    const int tab = m_set.tabWidth > 0 ? m_set.tabWidth : 32;
     // Stops count from where the line starts, the same in both passes.
     const int offset = m_x - m_nLineStart;
     if (offset % tab != 0) {
@@ -305,8 +305,8 @@ void CVelaHtmlLayout::Tab(int count) {
 void CVelaHtmlLayout::ResourceString(const MarkupAttributes& attributes) {
     QString text;
     for (const auto& [name, value] : attributes) {
-        if (name == "idres" && m_d.m_stringLoader) {
-            text = m_d.m_stringLoader(ReadSize(value, 0, false, ValueContext()));
+        if (name == "idres" && m_set.stringLoader) {
+            text = m_set.stringLoader(ReadSize(value, 0, false, ValueContext()));
         }
     }
     if (text.isEmpty()) return;
@@ -317,7 +317,7 @@ void CVelaHtmlLayout::ResourceString(const MarkupAttributes& attributes) {
     } else {
         const int top = TextTop(extent);
         m_dc.DrawText(m_font, m_x, top, text, VelaToQColor(m_style.textColour),
-                      m_style.backMode == 2 && m_d.m_bColoursEnabled,
+                      m_style.backMode == 2 && m_set.coloursEnabled,
                       VelaToQColor(m_style.backColour));
         AddLinkArea(QRect(m_x, top, extent.width, extent.height));
     }

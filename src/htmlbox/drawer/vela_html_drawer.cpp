@@ -26,11 +26,15 @@ CVelaHtmlDrawer::CVelaHtmlDrawer() : m_crDisabled(CVelaColourNames::ButtonShadow
 
 CVelaHtmlDrawer::~CVelaHtmlDrawer() = default;
 
+VelaLayoutSettings CVelaHtmlDrawer::Settings() {
+    return VelaLayoutSettings{m_sheet,           m_colourNames, m_drawManager,
+                              m_stringLoader,    m_nMaxWidth,   m_nTabWidth,
+                              m_bColoursEnabled, m_crDisabled,  m_nHoveredLink};
+}
+
 QSize CVelaHtmlDrawer::MeasureHtml(CVelaCanvas& dc, const QString& text) {
     m_text = text;
-    m_lines.clear();
-    m_tables.clear();
-    m_animations.clear();
+    m_measured = VelaLayoutResult();
     if (m_text.isEmpty()) return QSize(0, 0);
     m_text.remove('\r');
     if (m_bNewlineTabAsTags) {
@@ -40,8 +44,9 @@ QSize CVelaHtmlDrawer::MeasureHtml(CVelaCanvas& dc, const QString& text) {
         m_text.remove('\n');
         m_text.remove('\t');
     }
-    CVelaHtmlLayout layout(*this, dc, true);
-    QSize size = layout.Run(m_text, QRect(0, 0, m_nMaxWidth, 0));
+    const VelaLayoutSettings settings = Settings();
+    m_measured = CVelaHtmlLayout(settings, dc).Run(m_text, QRect(0, 0, m_nMaxWidth, 0));
+    QSize size = m_measured.size;
     if (size.width() <= 0 && size.height() <= 0) {
         m_text.clear();
         size = QSize(0, 0);
@@ -52,8 +57,8 @@ QSize CVelaHtmlDrawer::MeasureHtml(CVelaCanvas& dc, const QString& text) {
 
 void CVelaHtmlDrawer::DrawHtml(CVelaCanvas& dc, const QRect& rect) {
     if (m_text.isEmpty()) return;
-    CVelaHtmlLayout layout(*this, dc, false);
-    layout.Run(m_text, rect);
+    const VelaLayoutSettings settings = Settings();
+    m_linkAreas = CVelaHtmlLayout(settings, dc, &m_measured).Run(m_text, rect).linkAreas;
 }
 
 void CVelaHtmlDrawer::SetRepaintTarget(std::function<void(int)> target) {

@@ -11,37 +11,13 @@
 #include <vector>
 
 #include "htmlbox/drawer/colour_names.h"
+#include "htmlbox/drawer/html_layout_result.h"
 #include "htmlbox/drawer/style_record.h"
 #include "htmlbox/drawer/style_sheet.h"
 #include "htmlbox/drawer/vela_canvas.h"
 #include "htmlbox/drawer/vela_draw_manager.h"
 
-// Where a link was drawn, rebuilt at every drawing.
-struct VelaLinkArea {
-    QRect rect;    // the drawn part (x, y, width, height)
-    int kind = 0;  // 1 address, 2 message
-    int index = 0;
-    QString text;
-};
-
-// One laid-out line, filled by the measuring pass and read by the drawing pass.
-struct VelaLineRecord {
-    int width = 0;
-    int height = 0;
-    int descent = 0;
-    int percent = 0;  // sum of the percentage rule widths on the line
-    int align = 0;
-    int spaces = 0;
-    bool justify = false;
-};
-
-struct VelaTableCache;
-struct VelaAnimation {
-    int frame = 0;
-    int frames = 0;
-    int speed = 0;
-    int counter = 0;
-};
+struct VelaLayoutSettings;
 
 // Lays out and paints the message mini-markup: text runs in fonts and colours,
 // line breaks, tabs, rules, alignment, links, tables, icons and pictures.
@@ -97,22 +73,22 @@ public:
     void SetStringLoader(std::function<QString(int id)> loader) { m_stringLoader = loader; }
 
     CVelaDrawManager& DrawManager() { return m_drawManager; }
-    const std::vector<VelaLineRecord>& Lines() const { return m_lines; }
-    const std::vector<VelaAnimation>& Animations() const { return m_animations; }
+    const std::vector<VelaLineRecord>& Lines() const { return m_measured.lines; }
+    const std::vector<VelaAnimation>& Animations() const { return m_measured.animations; }
     const CVelaColourNames& ColourNames() const { return m_colourNames; }
 
 private:
-    friend class CVelaHtmlLayout;
+    VelaLayoutSettings Settings();
     const VelaLinkArea* AreaAt(QPoint point) const;
 
     CVelaDrawManager m_drawManager;
     CVelaStyleSheet m_sheet;
     CVelaColourNames m_colourNames;
     QString m_text;
-    std::vector<VelaLineRecord> m_lines;
+    // The last measurement (lines, tables, animations) and the link areas of
+    // the last drawing.
+    VelaLayoutResult m_measured;
     std::vector<VelaLinkArea> m_linkAreas;
-    std::vector<std::unique_ptr<VelaTableCache>> m_tables;
-    std::vector<VelaAnimation> m_animations;
     int m_nHoveredLink = -2;
     std::function<void(int)> m_repaintTarget;
     std::function<void(const QString&)> m_linkNotifyTarget;
