@@ -6,11 +6,13 @@
 #include "platform/file_stat.h"
 #include "platform/folders.h"
 #include "platform/staged_file.h"
+#include "recovery/member_name_text.h"
 #include "recovery/picture_names.h"
 #include "recovery/write_guard.h"
 
 int CopyMediaFiles(const QString& folder, const QString& mediaFolder, MediaCopyResult* result,
-                   const std::vector<platform::FileIdentity>* keepIntact, WriteGuard* room) {
+                   const std::vector<platform::FileIdentity>* keepIntact, WriteGuard* room,
+                   bool decodeNames) {
     // A link in the destination could carry the pictures anywhere: neither a
     // linked media folder nor a linked picture in it is written through.
     if (platform::IsSymLink(mediaFolder)) return 1;
@@ -18,11 +20,12 @@ int CopyMediaFiles(const QString& folder, const QString& mediaFolder, MediaCopyR
     for (const platform::FolderEntry& entry : platform::ListFolder(base)) {
         const QString path = base + entry.name;
         if (entry.isFolder) {
-            CopyMediaFiles(path, mediaFolder, result, keepIntact, room);
+            CopyMediaFiles(path, mediaFolder, result, keepIntact, room, decodeNames);
             continue;
         }
         if (!HasPictureExtension(entry.name)) continue;
-        const QString target = mediaFolder + '/' + entry.name;
+        const QString name = decodeNames ? DecodedMemberName(entry.name) : entry.name;
+        const QString target = mediaFolder + '/' + name;
         QString refusal;
         if (keepIntact) {
             const std::optional<platform::FileIdentity> id = platform::IdentityOf(target);
@@ -37,7 +40,7 @@ int CopyMediaFiles(const QString& folder, const QString& mediaFolder, MediaCopyR
             if (room->Check(size) == WriteVerdict::NoRoom) {
                 if (result)
                     result->leftOutForRoom
-                        << entry.name + " left out: " + room->NoRoomText("the destination");
+                        << name + " left out: " + room->NoRoomText("the destination");
                 continue;
             }
         }

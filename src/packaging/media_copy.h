@@ -23,9 +23,11 @@ class WriteGuard;
 // own name, replacing a file of that name; sub-folders are not reproduced.
 // A picture is never written through a link, nor over any file of
 // `keepIntact` (the files given to repair); with `room`, no picture that would
-// take the media folder's disk below its reserve. Failures are counted in
-// `result` when it is given. Returns 1 when the walk completed.
+// take the media folder's disk below its reserve. With `decodeNames`, a
+// picture whose name the working folder keeps as UTF-8 bytes is copied under
+// the name they spell. Failures are counted in `result` when it is given.
+// Returns 1 when the walk completed.
 int CopyMediaFiles(const QString& folder, const QString& mediaFolder,
                    MediaCopyResult* result = nullptr,
                    const std::vector<platform::FileIdentity>* keepIntact = nullptr,
-                   WriteGuard* room = nullptr);
+                   WriteGuard* room = nullptr, bool decodeNames = false);

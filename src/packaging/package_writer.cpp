@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/file_stat.h"
 #include "platform/files.h"
+#include "recovery/member_name_text.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ public:
     ZipResult Close(QString* errorText);
 
     ZipResult Begin(zip::MemberRecord* m, QString* errorText) {
+        if (m_utf8NameFlag && IsUtf8BeyondAscii(m->name)) m->flags |= zip::kFlagUtf8Name;
         m->offset = static_cast<uint32_t>(m_written);
         m_headerOffset = m_written;
         if (!Append(zip::LocalHeader(*m)))
@@ -44,6 +46,7 @@ public:
     ZipResult End(zip::MemberRecord* m, uint64_t dataBytes, QString* errorText);
     ZipResult Flush(QString* errorText);
     void SetRoomCheck(PackageRoomCheck check) { m_roomCheck = std::move(check); }
+    void SetUtf8NameFlag(bool on) { m_utf8NameFlag = on; }
 
 private:
     // Adds `data` at the end; false when it (or what was gathered before it)
@@ -91,6 +94,7 @@ private:
     }
 
     PackageRoomCheck m_roomCheck;
+    bool m_utf8NameFlag = false;
     QString m_refusal;  // why the room check refused a write
 
     QString m_path;
@@ -253,6 +257,10 @@ ZipResult EndMember(PackageWriter* writer, zip::MemberRecord* m, uint64_t dataBy
 
 ZipResult FlushPackage(PackageWriter* writer, QString* errorText) {
     return writer->Flush(errorText);
+}
+
+void SetUtf8NameFlag(PackageWriter* writer, bool on) {
+    if (writer) writer->SetUtf8NameFlag(on);
 }
 
 void SetPackageRoomCheck(PackageWriter* writer, PackageRoomCheck check) {

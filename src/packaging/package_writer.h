@@ -34,6 +34,11 @@ ZipResult AddPlainStoredPackageFile(PackageWriter* writer, const QString& member
 using PackageRoomCheck = std::function<QString(int64_t count)>;
 void SetPackageRoomCheck(PackageWriter* writer, PackageRoomCheck check);
 
+// From now on, a member whose name bytes are UTF-8 beyond ASCII (as
+// OpenDocument names are) carries the UTF-8 flag, so that readers show the
+// name it spells. Off by default: the flags then tell only the method.
+void SetUtf8NameFlag(PackageWriter* writer, bool on);
+
 // Writes the central directory and the end record, closes the file and
 // destroys the writer, whatever the result.
 ZipResult ClosePackage(PackageWriter* writer);

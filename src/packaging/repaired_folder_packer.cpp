@@ -1,5 +1,6 @@
 #include "packaging/repaired_folder_packer.h"
 
+#include "packaging/package_writer.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 
@@ -8,15 +9,17 @@ const QString kMimetype = "mimetype";
 }
 
 bool RepairedFolderPacker::PackRepairedFolder(const WorkArea& area, const QString& packagePath,
-                                              bool mimetypeFirst) {
+                                              bool complete) {
     m_area = area;
-    m_mimetypeFirst = mimetypeFirst;
+    m_complete = complete;
     return PackFolder(area.Folder(), packagePath);
 }
 
 void RepairedFolderPacker::AddLeadingMembers(PackageWriter* writer) {
+    // Before the first member: every name of the package is flagged alike.
+    SetUtf8NameFlag(writer, m_complete);
     const QString path = m_area.Folder() + '/' + kMimetype;
-    if (!m_mimetypeFirst || platform::IsSymLink(path) || !platform::FileExists(path)) return;
+    if (!m_complete || platform::IsSymLink(path) || !platform::FileExists(path)) return;
     AddPlainStoredMember(writer, kMimetype, path);
     m_leadingMember = kMimetype;
 }

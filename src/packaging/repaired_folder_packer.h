@@ -8,11 +8,13 @@
 // the folder's own members in the package.
 class RepairedFolderPacker : public FolderPacker {
 public:
-    // With `mimetypeFirst`, a recovered `mimetype` leads the package, stored
-    // and without an extra field, as package readers (and `file`) look for it;
-    // otherwise it goes where the folder listing puts it, like any member.
+    // With `complete` (the completion switch), a recovered `mimetype` leads
+    // the package, stored and without an extra field, as package readers (and
+    // `file`) look for it, and a name whose bytes are UTF-8 carries the UTF-8
+    // flag. Otherwise mimetype goes where the folder listing puts it, like any
+    // member, and the flags tell only the method.
     bool PackRepairedFolder(const WorkArea& area, const QString& packagePath,
-                            bool mimetypeFirst = false);
+                            bool complete = false);
 
 protected:
     void AddLeadingMembers(PackageWriter* writer) override;
@@ -20,5 +22,5 @@ protected:
 
 private:
     WorkArea m_area;
-    bool m_mimetypeFirst = false;
+    bool m_complete = false;
 };

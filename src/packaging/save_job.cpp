@@ -56,7 +56,7 @@ void SaveMedia(JobView* view, const QString& path, const QString& workingFolder,
     }
 
     MediaCopyResult copy;
-    CopyMediaFiles(workingFolder, mediaFolder, &copy, &run.inputs, room);
+    CopyMediaFiles(workingFolder, mediaFolder, &copy, &run.inputs, room, run.completePackages);
     // A picture left out for the reserve is one not copied: it is lost.
     for (const QString& leftOut : copy.leftOutForRoom)
         view->AppendLog(path + " picture " + leftOut + "....\r\n", kLogRed);

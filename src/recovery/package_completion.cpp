@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "recovery/job_control.h"
+#include "recovery/member_name_text.h"
 #include "recovery/package_kind.h"
 #include "recovery/work_area.h"
 
@@ -147,10 +148,12 @@ void ListFilesBelow(const QString& root, const QString& prefix, QStringList* nam
 }
 
 // What a manifest lists: every file of the folder and every picture that
-// gets a stand-in, but never the mimetype or the manifest itself.
+// gets a stand-in, but never the mimetype or the manifest itself. A manifest
+// is text: it lists a name kept as UTF-8 bytes as the name they spell.
 QStringList ManifestMembers(const QString& folder, const QStringList& lostPictures) {
     QStringList members;
     ListFilesBelow(folder, QString(), &members);
+    for (QString& member : members) member = DecodedMemberName(member);
     for (const QString& name : lostPictures)
         if (!members.contains(name)) members << name;
     members.removeAll("mimetype");
@@ -258,7 +261,9 @@ QByteArray AlignedManifest(const QString& manifestPath, const QString& folder,
                 const QString path = reader.attributes().value(kManifestNs, "full-path").toString();
                 const bool keep =
                     path == "/" ||
-                    (path.endsWith('/') && platform::FolderExists(folder + '/' + path)) ||
+                    (path.endsWith('/') &&
+                     (platform::FolderExists(folder + '/' + path) ||
+                      platform::FolderExists(folder + '/' + StoredMemberName(path)))) ||
                     members.contains(path);
                 if (!keep) {
                     reader.skipCurrentElement();
@@ -302,7 +307,12 @@ CompletionResult CompletePackage(const WorkArea& area) {
     CollectPictureReferences(folder + "/styles.xml", &referenced);
 
     const QByteArray picture = PlaceholderPicture();
-    for (const QString& name : referenced) {
+    for (const QString& reference : referenced) {
+        // The document names a picture as text; the folder keeps it under
+        // its stored bytes, one character each (UTF-8 ones as two or more).
+        const QString stored = StoredMemberName(reference);
+        const QString& name =
+            stored != reference && platform::PathExists(folder + '/' + stored) ? stored : reference;
         const QString recovered = folder + '/' + name;
         if (platform::FileExists(recovered) && QFile(recovered).size() > 0) continue;
         if (platform::PathExists(recovered) && !platform::FileExists(recovered)) continue;
@@ -310,8 +320,10 @@ CompletionResult CompletePackage(const WorkArea& area) {
         // An empty member holds nothing; the stand-in takes its name in the package.
         if (platform::FileExists(recovered)) platform::DeleteFile(recovered);
         platform::CreateFolder(placeholders);
-        CreateLevels(placeholders, name);
-        if (WriteWhole(placeholders + '/' + name, picture)) result.lostPictures << name;
+        // Under the stored form too, so the package names the stand-in with
+        // the UTF-8 bytes the document's reference has.
+        CreateLevels(placeholders, stored);
+        if (WriteWhole(placeholders + '/' + stored, picture)) result.lostPictures << reference;
     }
 
     // An Office Open XML package lists its parts in [Content_Types].xml and

@@ -101,6 +101,28 @@ std::vector<Case> Cases() {
          RowOutcome::Result::Repaired,
          "slides kept: 2",
          RunResult::AllWhole},
+        {"Utf8PictureName",
+         // Found under its stored bytes, listed as the text they spell, and
+         // flagged UTF-8 in the saved package (unzip then names it so too).
+         [=] {
+             LocalHeader h;
+             h.flags = 0x0800;
+             h.name = "Pictures/caf\xC3\xA9.png";
+             h.crc = PackageBuilder::Crc32(picture);
+             h.compressedSize = h.uncompressedSize = uint32_t(picture.size());
+             return PackageBuilder()
+                 .Stored("mimetype", kMime)
+                 .Deflated("content.xml", Content(Image("caf\xC3\xA9.png")))
+                 .Member(h, picture)
+                 .Deflated("META-INF/manifest.xml",
+                           Manifest({"content.xml", QString::fromUtf8(h.name)}))
+                 .CentralDirectory()
+                 .Bytes();
+         },
+         {},
+         RowOutcome::Result::Repaired,
+         "slides kept: 2",
+         RunResult::AllWhole},
         {"PictureCutOff",
          [=] {
              return PackageBuilder()

@@ -293,6 +293,52 @@ namespace {
 // A manifest written by another program that names a member the package
 // lacks and misses one it holds is brought in line: the missing entry goes,
 // the member is added, and every other entry is kept as written.
+// The working folder keeps a member stored with UTF-8 name bytes one
+// character per byte; the document names it as text. It is found, not taken
+// for lost, and the manifest names it as the document does. A picture lost
+// under such a name gets its stand-in under the same stored bytes.
+TEST_F(CompletionTest, Utf8NamesAreFoundAndListedAsTheDocumentSpellsThem) {
+    const QString kept = QString::fromUtf8("Pictures/caf\xC3\xA9.png");
+    const QString lost = QString::fromUtf8("Pictures/\xE2\x82\xAC.png");
+    Write("mimetype", kPresentation);
+    Write("content.xml", Content("1.3", Image(kept) + Image(lost)).toUtf8());
+    Write(QString::fromLatin1(kept.toUtf8()), "\x89PNG recovered");
+
+    const CompletionResult result = CompletePackage(WorkArea::OfFolder(m_folder));
+    EXPECT_EQ(result.lostPictures, QStringList({lost}));
+    EXPECT_EQ(Read(WorkArea::OfFolder(m_folder).Placeholders() + '/' +
+                   QString::fromLatin1(lost.toUtf8())),
+              PlaceholderPicture());
+    const Manifest m = ReadManifest(m_folder + "/META-INF/manifest.xml");
+    ASSERT_TRUE(m.wellFormed);
+    QStringList paths;
+    for (const ManifestEntry& e : m.entries) paths << e.path;
+    paths.sort();
+    EXPECT_EQ(paths,
+              QStringList({"/", "Pictures/caf\u00e9.png", "Pictures/\u20ac.png", "content.xml"}));
+}
+
+// A whole manifest that lists such a member as text is in line with the
+// folder already: it is left as written.
+TEST_F(CompletionTest, AManifestListingAUtf8NameIsLeftAsWritten) {
+    const QString picture = QString::fromUtf8("Pictures/caf\xC3\xA9.png");
+    const QByteArray manifest =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
+        "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+        "<manifest:file-entry manifest:full-path=\"/\" "
+        "manifest:media-type=\"application/vnd.oasis.opendocument.presentation\"/>"
+        "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+        "<manifest:file-entry manifest:full-path=\"" +
+        picture.toUtf8() + "\" manifest:media-type=\"image/png\"/></manifest:manifest>";
+    Write("META-INF/manifest.xml", manifest);
+    Write("content.xml", Content("1.2", Image(picture)).toUtf8());
+    Write(QString::fromLatin1(picture.toUtf8()), "\x89PNG recovered");
+
+    const CompletionResult result = CompletePackage(WorkArea::OfFolder(m_folder));
+    EXPECT_FALSE(result.Changed());
+    EXPECT_EQ(Read(m_folder + "/META-INF/manifest.xml"), manifest);
+}
+
 TEST_F(CompletionTest, AManifestIsBroughtInLineWithTheMembers) {
     Write(
         "META-INF/manifest.xml",

@@ -248,6 +248,34 @@ TEST_F(PackageWriterTest, NamesAreLatin1Bytes) {
     EXPECT_EQ(a.centrals[0].name, QByteArray("Pictures/caf\xe9.png"));
 }
 
+// With the UTF-8 flag switched on, exactly the names whose bytes are UTF-8
+// beyond ASCII carry bit 11, in both headers, beside the method's bits;
+// switched off (the default), no name does.
+TEST_F(PackageWriterTest, TheUtf8FlagGoesWithNamesWhoseBytesAreUtf8) {
+    WriteBytes(Path("src/a"), "x");
+    const QByteArray utf8 = "Pictures/caf\xc3\xa9.png";
+    const QByteArray latin1 = "Pictures/caf\xe9.png";  // no UTF-8: a lone byte above 127
+    const QByteArray ascii = "content.xml";
+    for (const bool on : {true, false}) {
+        PackageWriter* writer = CreatePackage(Path("out.zip"));
+        ASSERT_NE(writer, nullptr);
+        SetUtf8NameFlag(writer, on);
+        for (const QByteArray& name : {utf8, latin1, ascii})
+            EXPECT_EQ(AddPackageFile(writer, QString::fromLatin1(name), Path("src/a")), kZipOk);
+        ASSERT_EQ(ClosePackage(writer), kZipOk);
+        const ziptest::Archive a = ziptest::Parse(ReadBytes(Path("out.zip")));
+        ASSERT_TRUE(a.error.isEmpty()) << a.error.toStdString();
+        ASSERT_EQ(a.locals.size(), 3u);
+        const uint16_t expected[] = {uint16_t(on ? 0x0802 : 0x0002), 0x0002, 0x0002};
+        for (size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(a.locals[i].name.toStdString() + (on ? " on" : " off"));
+            EXPECT_EQ(a.locals[i].flags, expected[i]);
+            EXPECT_EQ(a.centrals[i].flags, expected[i]);
+        }
+        EXPECT_EQ(a.locals[0].name, utf8);
+    }
+}
+
 struct RefusedNameCase {
     const char* label;
     QString name;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <memory>
@@ -263,6 +264,44 @@ TEST_F(SaveOutputsTest, AnotherRunsNameIsNeverTaken) {
     m_view.log.clear();
     SaveWorker(&m_params);
     EXPECT_GT(QFileInfo(Path("out/TORVEX_plan.odp")).size(), 0) << LogText().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// A name whose stored bytes are UTF-8 keeps them, and with the completion
+// switch carries the UTF-8 flag, so readers show the name it spells; its
+// picture reaches the media folder under that name. Without the switch the
+// package is the plain one: the same bytes, no flag, and the media folder
+// gets the name one character per byte.
+TEST_F(SaveOutputsTest, Utf8NamesCarryTheFlagWithTheCompletionSwitch) {
+    const QByteArray nameBytes = "Pictures/caf\xC3\xA9.png";
+    for (const bool complete : {true, false}) {
+        SCOPED_TRACE(complete ? "complete" : "plain");
+        m_view.rows.clear();
+        m_params.completePackages = complete;
+        AddRow(Path("in/plan.odp"), true, false);
+        WriteBytes(
+            WorkArea::OfRow(Path("in/plan.odp"), 0).Folder() + '/' + QString::fromLatin1(nameBytes),
+            "picture");
+        EXPECT_EQ(SaveWorker(&m_params), 1);
+        const ziptest::Archive archive = ziptest::Parse(ReadBytes(Path("out/TORVEX_plan.odp")));
+        ASSERT_TRUE(archive.error.isEmpty()) << archive.error.toStdString();
+        int found = 0;
+        for (size_t i = 0; i < archive.locals.size(); ++i) {
+            const bool flagged = (archive.locals[i].flags & 0x0800) != 0;
+            EXPECT_EQ((archive.centrals[i].flags & 0x0800) != 0, flagged);
+            EXPECT_EQ(flagged, complete && archive.locals[i].name == nameBytes)
+                << archive.locals[i].name.toStdString();
+            found += archive.locals[i].name == nameBytes;
+        }
+        EXPECT_EQ(found, 1);
+        EXPECT_EQ(NamesIn(Path("out/plan.odp_MediaContent")),
+                  QStringList{complete ? QString::fromUtf8("caf\xC3\xA9.png")
+                                       : QString::fromLatin1("caf\xC3\xA9.png")});
+        QDir(Path("out/plan.odp_MediaContent")).removeRecursively();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#include "recovery/member_name_text.h"
+
+bool IsUtf8BeyondAscii(const QByteArray& bytes) {
+    bool beyond = false;
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) > 0x7F) {
+            beyond = true;
+            break;
+        }
+    // Decoding replaces every byte that is no UTF-8, so such bytes do not
+    // come back the same.
+    return beyond && QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
+QString DecodedMemberName(const QString& stored) {
+    bool beyond = false;
+    for (const QChar c : stored) {
+        if (c.unicode() > 0xFF) return stored;  // text already, not bytes
+        beyond = beyond || c.unicode() > 0x7F;
+    }
+    if (!beyond) return stored;
+    const QByteArray bytes = stored.toLatin1();
+    return IsUtf8BeyondAscii(bytes) ? QString::fromUtf8(bytes) : stored;
+}
+
+QString StoredMemberName(const QString& text) {
+    return QString::fromLatin1(text.toUtf8());
+}
