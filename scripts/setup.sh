@@ -10,6 +10,7 @@ packages=(build-essential cmake ninja-build pkg-config
           libgtest-dev googletest
           fonts-dejavu-core fonts-liberation
           zip unzip libarchive-tools python3 desktop-file-utils
+          xvfb xauth libxcb1-dev  # the message box frame test runs on an X server
           clang libclang-rt-14-dev)  # the last two for the fuzz target's short run
 missing=()
 for p in "${packages[@]}"; do

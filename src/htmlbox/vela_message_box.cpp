@@ -19,6 +19,7 @@
 #include "htmlbox/standard_icons.h"
 #include "htmlbox/vela_box_logic.h"
 #include "htmlbox/vela_box_paint.h"
+#include "platform/window_frame.h"
 
 namespace {
 
@@ -384,6 +385,8 @@ void CVelaMessageBoxTemplate::PlaceControls() {
 
 void CVelaMessageBoxTemplate::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Before the frame is mapped, and again after its buttons change.
+    platform::OfferFrameFunctions(windowHandle(), m_bCloseEnabled);
     if (m_bShownOnce) return;
     m_bShownOnce = true;
     // In front of its owner, with the keys on the default button.

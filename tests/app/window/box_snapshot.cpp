@@ -11,13 +11,15 @@
 #include "app/controls/link_label.h"
 #include "app/splash_window.h"
 #include "htmlbox/message_call.h"
+#include "snapshot_grab.h"
 
 namespace {
 
 void Save(QWidget* widget, const QString& path) {
     widget->show();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    if (!widget->grab().save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    if (!SnapshotOf(widget, 400).save(path))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     std::printf("%s: %dx%d\n", qPrintable(path), widget->width(), widget->height());
 }
 

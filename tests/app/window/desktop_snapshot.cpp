@@ -21,6 +21,7 @@
 #include "app/view/ravel_view.h"
 #include "dark_desktop_palette.h"
 #include "htmlbox/message_call.h"
+#include "snapshot_grab.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -45,10 +46,10 @@ int main(int argc, char** argv) {
     CMainFrame frame;
     frame.resize(1000, 700);
     frame.show();
+    SnapshotOf(&frame, 500);  // the desktop places and frames it first
     CRavelView* view = frame.GetView();
     auto grab = [&](const QString& name) {
-        QApplication::processEvents();
-        frame.grab().save(out + "/" + prefix + name + ".png");
+        SnapshotOf(&frame).save(out + "/" + prefix + name + ".png");
     };
 
     // A drop from a file manager that offers copy and move.
