@@ -56,8 +56,8 @@ struct Fixture {
 
 // A package laid out as office programs write them: a stored mimetype and
 // picture, members with sizes in the header and members with descriptors,
-// a manifest and a central directory.
-Fixture Package() {
+// a manifest and (unless asked not to) a central directory.
+Fixture Package(bool directory = true) {
     Fixture f;
     f.contents = {kMime,
                   kStyles,
@@ -73,14 +73,14 @@ Fixture Package() {
     p.DeflatedWithDescriptor("Thumbnails/t.png", f.contents[kThumbnail]);
     p.DeflatedWithDescriptor("META-INF/manifest.xml", f.contents[kManifestXml]);
     f.members = p.Members();
-    p.CentralDirectory();
+    if (directory) p.CentralDirectory();
     f.bytes = p.Bytes();
     for (const PackageBuilder::Placed& m : f.members) {
         const int64_t after = m.dataOffset + m.compressedSize;
         f.descriptors.push_back(f.bytes.mid(int(after), 4) == "PK\x07\x08" ? after : -1);
     }
     int64_t at = f.bytes.indexOf("PK\x01\x02", int(f.members.back().dataOffset));
-    for (size_t i = 0; i < f.members.size(); ++i) {
+    for (size_t i = 0; directory && i < f.members.size(); ++i) {
         f.central.push_back(at);
         at = f.bytes.indexOf("PK\x01\x02", int(at + 1));
     }
@@ -101,6 +101,8 @@ struct Lie {
     const char* name;
     std::function<void(const Fixture&, QByteArray&)> tell;
     const char* absent = nullptr;  // a file that must not be in the folder
+    // Only the central directory tells the truth (a name, where a header is).
+    bool needsDirectory = false;
 };
 
 // Offsets in a local header: method 8, CRC-32 14, sizes 18 and 22, name
@@ -115,6 +117,17 @@ std::vector<Lie> Lies() {
              Put32(b, local(f, kPicture) + 18,
                    uint32_t(f.members[kThumbnail].dataOffset - f.members[kPicture].dataOffset));
          }},
+        {"StoredSizesBothSwallowTheMembersAfter",
+         [=](const Fixture& f, QByteArray& b) {
+             const auto claim =
+                 uint32_t(f.members[kThumbnail].dataOffset - f.members[kPicture].dataOffset);
+             Put32(b, local(f, kPicture) + 18, claim);
+             Put32(b, local(f, kPicture) + 22, claim);
+         }},
+        {"DeflatedSizeSwallowsTheMembersAfter",
+         [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kContentXml) + 19, 4); }},
+        {"NameLengthSwallowsTheNextHeader",
+         [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kPicture) + 27, 6); }},
         {"StoredUncompressedSizeOffByOneBit",
          [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kPicture) + 22, 0); }},
         {"DescriptorSizeSwallowsTheMembersAfter",
@@ -140,19 +153,20 @@ std::vector<Lie> Lies() {
          }},
         {"NameBitInTheLocalHeader",
          [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kContentXml) + 31, 0); },
-         "cnntent.xml"},
+         "cnntent.xml", true},
         {"NameBitInTheCentralEntry",
          [](const Fixture& f, QByteArray& b) { Flip(b, f.central[kContentXml] + 47, 0); },
-         "cnntent.xml"},
+         "cnntent.xml", true},
         {"ManifestNameBitInTheLocalHeader",
          [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kManifestXml) + 30 + 9, 1); },
-         "META-INF/oanifest.xml"},
+         "META-INF/oanifest.xml", true},
         {"Utf8FlagSet",
          [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kPicture) + 7, 3); }},
         {"LocalSignatureBroken",
          [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kThumbnail) + 1, 0); }},
         {"CentralOffsetLies",
-         [](const Fixture& f, QByteArray& b) { Flip(b, f.central[kPicture] + 43, 2); }},
+         [](const Fixture& f, QByteArray& b) { Flip(b, f.central[kPicture] + 43, 2); }, nullptr,
+         true},
         {"BitFlippedInStoredData",
          [](const Fixture& f, QByteArray& b) {
              Flip(b, f.members[kPicture].dataOffset + 1717, 5);
@@ -179,11 +193,13 @@ protected:
         EXPECT_TRUE(BeginRepairRun(&params));
         OneWorkerRunner runner;
         RunRepair(&params, &runner);
+        log = view.logText;
         return path;
     }
 
     PrivateTempDir tmp;
     JobControl control;
+    QString log;  // of the last repair
 };
 
 TEST_F(Witnesses, EveryMemberComesBackFromEachLie) {
@@ -201,6 +217,23 @@ TEST_F(Witnesses, EveryMemberComesBackFromEachLie) {
         if (lie.absent) {
             EXPECT_FALSE(QFile::exists(Folder() + "/" + lie.absent));
         }
+    }
+}
+
+TEST_F(Witnesses, EveryMemberComesBackFromEachLieWithoutADirectory) {
+    const Fixture f = Package(false);
+    ASSERT_EQ(f.bytes.indexOf("PK\x01\x02"), -1);
+    for (const Lie& lie : Lies()) {
+        if (lie.needsDirectory) continue;
+        SCOPED_TRACE(lie.name);
+        QByteArray damaged = f.bytes;
+        lie.tell(f, damaged);
+        ASSERT_NE(damaged, f.bytes);
+        Repair(damaged, true);
+        for (size_t i = 0; i < f.members.size(); ++i)
+            EXPECT_EQ(ReadAll(Folder() + "/" + QString::fromLatin1(f.members[i].name)),
+                      f.contents[i])
+                << f.members[i].name.constData();
     }
 }
 
@@ -226,6 +259,21 @@ TEST_F(Witnesses, WithTheSwitchOffEqualSizesAreStillCopied) {
               f.bytes.mid(int(thumbnail.dataOffset), int(thumbnail.compressedSize)));
     Repair(damaged, true);
     EXPECT_EQ(ReadAll(Folder() + "/Thumbnails/t.png"), f.contents[kThumbnail]);
+}
+
+TEST_F(Witnesses, AMemberThatWasOnlyMendedIsNotSaidToBeReadByAnotherRecord) {
+    // Written broken by its producer (a bare "&") and summed right: the
+    // directory agrees with the walk, and the mending is all there is to say.
+    QByteArray broken = kContent;
+    broken.replace("draw:name=\"two\"", "draw:name=\"a & b\"");
+    PackageBuilder p;
+    p.Stored("mimetype", kMime);
+    p.Deflated("content.xml", broken);
+    p.Deflated("META-INF/manifest.xml", kManifest);
+    p.CentralDirectory();
+    Repair(p.Bytes(), true);
+    EXPECT_TRUE(log.contains("content.xml mended")) << log.toStdString();
+    EXPECT_FALSE(log.contains("read by the record")) << log.toStdString();
 }
 
 TEST(CrcDifference, NamesTheFlippedBit) {

@@ -85,7 +85,9 @@ public:
     }
 
     std::optional<Reading> Find() {
-        if (m_recorded.crcs.empty()) return std::nullopt;  // nothing to check the data against
+        // With no CRC-32 recorded, only a descriptor a Deflate stream ends at
+        // can check the data.
+        if (m_recorded.crcs.empty()) m_methods = {kDeflate};
         std::vector<int64_t> offsets;
         for (const int64_t at : m_w.dataOffsets)
             if (at >= 0 && at <= m_w.end &&

@@ -50,7 +50,8 @@ struct Reading {
 // witness that stands alone). Stored data whose length was recorded but whose
 // CRC-32 differs has its one flipped bit found from the difference: the
 // CRC-32 of data of a fixed length is linear in its bits. Nothing when no
-// reading checks out or `keepRunning` answers false.
+// reading checks out or `keepRunning` answers false. With no CRC-32 recorded,
+// only a Deflate stream that ends at a descriptor agreeing with it is read.
 std::optional<Reading> FindReading(const platform::ReadOnlyFile& file, const Witnesses& witnesses,
                                    const std::function<bool()>& keepRunning);
 

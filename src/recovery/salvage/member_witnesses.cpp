@@ -6,12 +6,13 @@
 
 #include "platform/files.h"
 #include "recovery/entry_scanner.h"
+#include "recovery/zip_cursor.h"
 
 namespace {
 
-constexpr int64_t kLocalHeaderBytes = 30;
+constexpr int64_t kLocalHeaderBytes = zip::local::kSize;
 constexpr int kMaxNameBytes = 1023;
-constexpr uint16_t kSizesFollow = 0x0008;
+constexpr int kMaxExtraBytes = 0xFFFF;
 
 // A local header as it stands in the file, whatever its signature.
 struct LocalFields {
@@ -23,36 +24,47 @@ struct LocalFields {
     QByteArray name;
 };
 
+// Where a member's data may start, and the name length that start implies.
+struct DataStart {
+    int64_t offset = 0;
+    int64_t nameLength = 0;
+};
+
+// The first `count` bytes of the name of the local header at `at` (as many
+// as the file holds).
+QByteArray ReadName(const platform::ReadOnlyFile& file, int64_t at, int64_t count) {
+    QByteArray name(int(std::clamp<int64_t>(count, 0, kMaxNameBytes)), '\0');
+    const int64_t got = file.ReadAt(at + kLocalHeaderBytes, name.data(), name.size());
+    name.resize(int(std::max<int64_t>(got, 0)));
+    return name;
+}
+
 LocalFields ReadLocal(const platform::ReadOnlyFile& file, int64_t at) {
     LocalFields f;
     unsigned char h[kLocalHeaderBytes];
     if (at < 0 || file.ReadAt(at, h, kLocalHeaderBytes) != kLocalHeaderBytes) return f;
-    const auto le = [&h](int p, int n) {
-        uint32_t v = 0;
-        for (int i = n - 1; i >= 0; --i) v = (v << 8) | h[p + i];
-        return v;
-    };
+    zip::Cursor c(h, sizeof h);
     f.read = true;
-    f.signature = h[0] == 'P' && h[1] == 'K' && h[2] == 3 && h[3] == 4;
-    f.flags = uint16_t(le(6, 2));
-    f.method = uint16_t(le(8, 2));
-    f.crc = le(14, 4);
-    f.compressedSize = le(18, 4);
-    f.uncompressedSize = le(22, 4);
-    f.nameLength = le(26, 2);
-    f.extraLength = le(28, 2);
-    f.name.resize(int(std::min<int64_t>(f.nameLength, kMaxNameBytes)));
-    const int64_t got = file.ReadAt(at + kLocalHeaderBytes, f.name.data(), f.name.size());
-    f.name.resize(int(std::max<int64_t>(got, 0)));
+    f.signature = c.Signature(zip::RecordKind::LocalHeader);
+    const zip::LocalHeaderFields fields = zip::ReadLocalHeaderFields(c);
+    f.flags = fields.flags;
+    f.method = fields.method;
+    f.crc = fields.crc;
+    f.compressedSize = fields.compressedSize;
+    f.uncompressedSize = fields.uncompressedSize;
+    f.nameLength = fields.nameLength;
+    f.extraLength = fields.extraLength;
+    f.name = ReadName(file, at, f.nameLength);
     return f;
 }
 
 Claim LocalClaim(const LocalFields& f) {
     Claim c;
     c.method = f.method;
-    c.sizesKnown = f.compressedSize != 0 || f.uncompressedSize != 0 || !(f.flags & kSizesFollow);
+    const bool sizesFollow = (f.flags & zip::kFlagSizesFollow) != 0;
+    c.sizesKnown = f.compressedSize != 0 || f.uncompressedSize != 0 || !sizesFollow;
     // A header written before its data holds 0 for a CRC-32 it did not know.
-    c.crcKnown = f.crc != 0 || (!(f.flags & kSizesFollow) && f.uncompressedSize == 0);
+    c.crcKnown = f.crc != 0 || (!sizesFollow && f.uncompressedSize == 0);
     c.crc = f.crc;
     c.compressedSize = f.compressedSize;
     c.uncompressedSize = f.uncompressedSize;
@@ -70,22 +82,69 @@ Claim CentralClaim(const CentralEntry& e) {
     return c;
 }
 
+// An extra field of `count` bytes at `at` that is made of whole records, or
+// of whole records and zero bytes of padding.
+bool IsExtraField(const platform::ReadOnlyFile& file, int64_t at, int64_t count) {
+    if (count == 0) return true;
+    std::vector<unsigned char> bytes(static_cast<size_t>(count));
+    if (file.ReadAt(at, bytes.data(), count) != count) return false;
+    zip::Cursor c(bytes.data(), bytes.size());
+    while (c.Has(zip::kExtraRecordHeader)) {
+        const size_t record = c.Position();
+        c.U16();
+        const uint16_t size = c.U16();
+        if (!c.Has(size)) {
+            c.Seek(record);
+            break;
+        }
+        c.Skip(size);
+    }
+    return std::all_of(bytes.begin() + qsizetype(c.Position()), bytes.end(),
+                       [](unsigned char b) { return b == 0; });
+}
+
 // Where the data may start after a local header at `at`: by the name and
-// extra lengths of either record, and by the local extra length one bit off.
-std::vector<int64_t> DataOffsets(int64_t at, const LocalFields& local, const CentralEntry* central,
-                                 int64_t walkedOffset) {
-    std::vector<int64_t> offsets;
-    if (walkedOffset >= 0) offsets.push_back(walkedOffset);
+// extra lengths of either record, by the local extra length one bit off
+// (where the bytes it then covers make an extra field) and by the local
+// name length one bit off. Each with the name length it implies.
+std::vector<DataStart> DataStarts(const platform::ReadOnlyFile& file, int64_t at,
+                                  const LocalFields& local, const CentralEntry* central,
+                                  int64_t walkedOffset) {
+    std::vector<DataStart> starts;
     const int64_t base = at + kLocalHeaderBytes;
-    offsets.push_back(base + local.nameLength + local.extraLength);
+    if (walkedOffset >= 0) starts.push_back({walkedOffset, local.nameLength});
+    starts.push_back({base + local.nameLength + local.extraLength, local.nameLength});
     if (central) {
-        offsets.push_back(base + central->name.size() + local.extraLength);
-        offsets.push_back(base + central->name.size());
+        const int64_t nameLength = central->name.size();
+        starts.push_back({base + nameLength + local.extraLength, nameLength});
+        starts.push_back({base + nameLength, nameLength});
     }
     for (int bit = 0; bit < 16; ++bit) {
         const int64_t extra = local.extraLength ^ (int64_t(1) << bit);
-        if (extra <= 0xFFFF) offsets.push_back(base + local.nameLength + extra);
+        if (extra <= kMaxExtraBytes && IsExtraField(file, base + local.nameLength, extra))
+            starts.push_back({base + local.nameLength + extra, local.nameLength});
     }
+    for (int bit = 0; bit < 16; ++bit) {
+        const int64_t nameLength = local.nameLength ^ (int64_t(1) << bit);
+        if (nameLength > 0 && nameLength <= kMaxNameBytes)
+            starts.push_back({base + nameLength + local.extraLength, nameLength});
+    }
+    return starts;
+}
+
+// The name length the reading's data start implies, by the first start
+// that gives it.
+int64_t NameLengthOf(const std::vector<DataStart>& starts, const Reading& reading,
+                     int64_t otherwise) {
+    for (const DataStart& s : starts)
+        if (s.offset == reading.dataOffset) return s.nameLength;
+    return otherwise;
+}
+
+std::vector<int64_t> OffsetsOf(const std::vector<DataStart>& starts) {
+    std::vector<int64_t> offsets;
+    offsets.reserve(starts.size());
+    for (const DataStart& s : starts) offsets.push_back(s.offset);
     return offsets;
 }
 
@@ -109,13 +168,13 @@ int NameScore(const QByteArray& name, const QSet<QByteArray>& listedNames,
     return score;
 }
 
+}  // namespace
+
 QByteArray WalkedName(const LocalHeaderRecord& r) {
     QString name = r.entry.name;
     name.replace('\\', '/');
     return name.toLatin1();
 }
-
-}  // namespace
 
 QByteArray ChooseName(const QByteArray& walkedName, const QByteArray& otherName,
                       const QSet<QByteArray>& listedNames, const QSet<QByteArray>& otherMembers) {
@@ -133,7 +192,6 @@ std::vector<SettledMember> HearWitnesses(const platform::ReadOnlyFile& file, int
                                          const QSet<QByteArray>& listedNames,
                                          const std::function<bool()>& keepRunning) {
     std::vector<SettledMember> settled;
-    if (central.empty()) return settled;
     QHash<int64_t, const CentralEntry*> byOffset;
     QSet<QByteArray> centralNames;
     for (const CentralEntry& e : central) {
@@ -181,7 +239,7 @@ std::vector<SettledMember> HearWitnesses(const platform::ReadOnlyFile& file, int
         witnesses.claims.push_back(LocalClaim(local));
         if (r.descriptorFound) {
             Claim d;
-            d.method = 8;
+            d.method = zip::kMethodDeflated;
             d.crc = r.descriptorCrc;
             d.crcKnown = true;
             d.compressedSize = r.entry.compressedSize;
@@ -190,14 +248,26 @@ std::vector<SettledMember> HearWitnesses(const platform::ReadOnlyFile& file, int
             witnesses.claims.push_back(d);
         }
         if (e) witnesses.claims.push_back(CentralClaim(*e));
-        witnesses.dataOffsets = DataOffsets(r.headerOffset, local, e, int64_t(r.entry.dataOffset));
+        const std::vector<DataStart> starts =
+            DataStarts(file, r.headerOffset, local, e, int64_t(r.entry.dataOffset));
+        witnesses.dataOffsets = OffsetsOf(starts);
         const std::optional<Reading> reading = FindReading(file, witnesses, keepRunning);
-        // What the walk made of it stands unless the data bears out another account.
-        if (!reading || (w.whole && reading->crc == w.crc && reading->size == w.size)) continue;
+        if (!reading) continue;
+        // What the walk made of it stands unless the data bears out another
+        // account: the walk's own reading is the walk's to install.
+        const bool walksOwn = reading->dataOffset == int64_t(r.entry.dataOffset) &&
+                              reading->method == r.method && reading->flippedBit < 0 &&
+                              reading->dataBytes == int64_t(r.entry.compressedSize);
+        if (reading->crc == w.crc && reading->size == w.size && (w.whole || walksOwn)) continue;
+        // A name length that lied: the name is as long as the data's start says.
+        const int64_t nameLength = NameLengthOf(starts, *reading, local.nameLength);
+        const QByteArray ownName = nameLength == local.nameLength
+                                       ? walkedName
+                                       : ReadName(file, r.headerOffset, nameLength);
         const bool centralAgrees = e && reading->crc == e->crc;
-        const QByteArray name = centralAgrees ? ChooseName(walkedName, e->name, listedNames,
-                                                           othersOf(walkedName, e->name))
-                                              : walkedName;
+        const QByteArray name =
+            centralAgrees ? ChooseName(ownName, e->name, listedNames, othersOf(ownName, e->name))
+                          : ownName;
         settled.push_back({name, r.headerOffset, reading, &r});
     }
 
@@ -215,15 +285,38 @@ std::vector<SettledMember> HearWitnesses(const platform::ReadOnlyFile& file, int
         witnesses.end = length;
         witnesses.claims.push_back(CentralClaim(e));
         if (local.signature) witnesses.claims.push_back(LocalClaim(local));
-        witnesses.dataOffsets = DataOffsets(e.headerOffset, local, &e, -1);
+        const std::vector<DataStart> starts = DataStarts(file, e.headerOffset, local, &e, -1);
+        witnesses.dataOffsets = OffsetsOf(starts);
         std::optional<Reading> reading = FindReading(file, witnesses, keepRunning);
         if (!reading) continue;
+        const int64_t nameLength = NameLengthOf(starts, *reading, local.nameLength);
+        const QByteArray localName = nameLength == local.nameLength
+                                         ? local.name
+                                         : ReadName(file, e.headerOffset, nameLength);
         const QByteArray name =
             local.signature && reading->crc == local.crc
-                ? ChooseName(e.name, local.name, listedNames, othersOf(e.name, local.name))
+                ? ChooseName(e.name, localName, listedNames, othersOf(e.name, localName))
                 : e.name;
         settled.push_back({name, e.headerOffset, reading, nullptr});
         wholeNames.insert(name);
     }
     return settled;
+}
+
+std::optional<SettledMember> ReadByLocalHeader(const platform::ReadOnlyFile& file, int64_t at,
+                                               int64_t end,
+                                               const std::function<bool()>& keepRunning) {
+    const LocalFields local = ReadLocal(file, at);
+    if (!local.read || !local.signature) return std::nullopt;
+    Witnesses witnesses;
+    witnesses.end = end;
+    witnesses.claims.push_back(LocalClaim(local));
+    const std::vector<DataStart> starts = DataStarts(file, at, local, nullptr, -1);
+    witnesses.dataOffsets = OffsetsOf(starts);
+    const std::optional<Reading> reading = FindReading(file, witnesses, keepRunning);
+    if (!reading) return std::nullopt;
+    const int64_t nameLength = NameLengthOf(starts, *reading, local.nameLength);
+    const QByteArray name =
+        nameLength == local.nameLength ? local.name : ReadName(file, at, nameLength);
+    return SettledMember{name, at, reading, nullptr, false};
 }

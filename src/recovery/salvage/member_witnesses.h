@@ -39,7 +39,12 @@ struct SettledMember {
     // The walk's record, when the walk met this member; its file is then
     // under the walked name.
     const LocalHeaderRecord* walked = nullptr;
+    // Found inside the bytes another header claimed, where the walk moved over it.
+    bool inClaim = false;
 };
+
+// The walk's name of a member, "/" between levels.
+QByteArray WalkedName(const LocalHeaderRecord& record);
 
 // Checks the walked members against the central directory's entries and
 // reads what the walk missed, cut short or swallowed, and what it read wrong,
@@ -51,6 +56,14 @@ std::vector<SettledMember> HearWitnesses(const platform::ReadOnlyFile& file, int
                                          const std::vector<CentralEntry>& central,
                                          const QSet<QByteArray>& listedNames,
                                          const std::function<bool()>& keepRunning);
+
+// The member whose local header is at `at`, read by its own witnesses: the
+// header, and the descriptor its Deflate data ends at. Its data lies before
+// `end`; its name is as long as the data's start says. Nothing when no
+// reading checks out.
+std::optional<SettledMember> ReadByLocalHeader(const platform::ReadOnlyFile& file, int64_t at,
+                                               int64_t end,
+                                               const std::function<bool()>& keepRunning);
 
 // The name of the two a member keeps when its witnesses disagree and its
 // data checks out: a name that is well-formed UTF-8 without control

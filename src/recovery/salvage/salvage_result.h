@@ -22,7 +22,9 @@ struct SalvageResult {
     // missed them, cut them short, swallowed them or named them wrongly.
     QStringList fromWitnesses;
     QStringList foundWithoutHeader;  // members whose local header was damaged or gone
-    QStringList salvaged;            // damaged XML members cut back to a well-formed prefix
+    // Members the walk moved over: inside the bytes another header claimed.
+    QStringList foundInClaims;
+    QStringList salvaged;  // damaged XML members cut back to a well-formed prefix
     // XML members written broken by their producer and mended: every element
     // and text kept (a bare "&" escaped, a prefix declared) ...
     QStringList mended;
@@ -34,8 +36,8 @@ struct SalvageResult {
 
     bool Changed() const {
         return !toStreamEnd.isEmpty() || !putRight.isEmpty() || !fromWitnesses.isEmpty() ||
-               !foundWithoutHeader.isEmpty() || !salvaged.isEmpty() || !mended.isEmpty() ||
-               !mendedWithLoss.isEmpty() || !leftOut.isEmpty() || !damagedPictures.isEmpty() ||
-               slides == Slides::Lost;
+               !foundWithoutHeader.isEmpty() || !foundInClaims.isEmpty() || !salvaged.isEmpty() ||
+               !mended.isEmpty() || !mendedWithLoss.isEmpty() || !leftOut.isEmpty() ||
+               !damagedPictures.isEmpty() || slides == Slides::Lost;
     }
 };

@@ -13,6 +13,9 @@
 #include "recovery/member_records.h"
 #include "recovery/salvage/byte_range.h"
 #include "recovery/salvage/central_directory.h"
+#include "recovery/salvage/central_entries.h"
+#include "recovery/salvage/claim_search.h"
+#include "recovery/salvage/member_witnesses.h"
 #include "recovery/salvage/partial_inflate.h"
 #include "recovery/salvage/recorded_check.h"
 #include "recovery/salvage/salvage_result.h"
@@ -98,6 +101,13 @@ private:
     void CheckExtracted();
     // The central directory and the other witnesses against what the walk found.
     void HearWitnesses();
+    // Whether a walked member is not whole, or the directory tells another story.
+    bool Disputed(const std::vector<WalkedMember>& walked,
+                  const std::vector<CentralEntry>& central) const;
+    // The walked headers whose claim does not end where a record starts.
+    std::vector<WalkedClaim> DoubtfulClaims();
+    // The four bytes at `at`, from what the scan kept when it holds them.
+    bool Peek(int64_t at, unsigned char* bytes);
     QSet<QByteArray> ListedNames() const;
     void TryMember(const Member& m);
     void FindOrphans();

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "recovery/member_path.h"
 #include "recovery/salvage/central_entries.h"
+#include "recovery/salvage/claim_search.h"
 #include "recovery/salvage/member_witnesses.h"
 #include "recovery/salvage/salvage_run.h"
 
@@ -26,6 +27,55 @@ QSet<QByteArray> Runner::ListedNames() const {
     return names;
 }
 
+bool Runner::Peek(int64_t at, unsigned char* bytes) {
+    if (m_records) {
+        // The scan kept the end of the package: the last claim is checked there.
+        const WalkEnd& end = m_records->end;
+        if (at >= end.tailOffset && at + 4 <= end.tailOffset + int64_t(end.tail.size())) {
+            std::copy_n(end.tail.begin() + (at - end.tailOffset), 4, bytes);
+            return true;
+        }
+    }
+    return OpenPackage() && m_package.ReadAt(at, bytes, 4) == 4;
+}
+
+std::vector<WalkedClaim> Runner::DoubtfulClaims() {
+    const std::vector<LocalHeaderRecord>& records = m_records ? m_records->headers : m_walked;
+    std::vector<WalkedClaim> doubtful;
+    const auto peek = [this](int64_t at, unsigned char* bytes) { return Peek(at, bytes); };
+    for (size_t i = 0; i < records.size(); ++i) {
+        const WalkedClaim claim{&records[i],
+                                i + 1 < records.size() ? records[i + 1].headerOffset : m_length};
+        if (!ClaimHolds(claim, m_length, peek)) doubtful.push_back(claim);
+    }
+    return doubtful;
+}
+
+bool Runner::Disputed(const std::vector<WalkedMember>& walked,
+                      const std::vector<CentralEntry>& central) const {
+    const bool allWhole =
+        std::all_of(walked.begin(), walked.end(), [](const WalkedMember& w) { return w.whole; });
+    if (!allWhole || central.empty()) return !allWhole;
+    QHash<int64_t, const CentralEntry*> byOffset;
+    for (const CentralEntry& e : central) byOffset.insert(e.headerOffset, &e);
+    for (const WalkedMember& w : walked) {
+        const CentralEntry* e = byOffset.value(w.record->headerOffset, nullptr);
+        QString name = w.record->entry.name;
+        name.replace('\\', '/');
+        if (!e || e->name != name.toLatin1() || e->crc != w.crc || e->uncompressedSize != w.size)
+            return true;
+    }
+    // A directory entry with data whose member the walk did not keep (a
+    // folder's entry holds none).
+    QSet<int64_t> kept;
+    kept.reserve(qsizetype(walked.size()));
+    for (const WalkedMember& w : walked) kept.insert(w.record->headerOffset);
+    return std::any_of(central.begin(), central.end(), [&kept](const CentralEntry& e) {
+        return !e.name.endsWith('/') && (e.compressedSize != 0 || e.uncompressedSize != 0) &&
+               !kept.contains(e.headerOffset);
+    });
+}
+
 void Runner::HearWitnesses() {
     if (!Running()) return;
     // The end of an intact package is in the walk's hands: the file need
@@ -35,49 +85,23 @@ void Runner::HearWitnesses() {
     if (!inTail && !OpenPackage()) return;
     const std::vector<CentralEntry> central =
         inTail ? std::move(*inTail) : ReadCentralEntries(m_package, m_length);
-    if (central.empty()) return;
     std::vector<WalkedMember> walked;
     walked.reserve(m_members.size());
     for (const Member& m : m_members)
         if (m.record)
             walked.push_back(
                 {m.record, m.checked && m.recorded.crcKnown, m.recorded.size, m.recorded.crc});
+    const std::vector<WalkedClaim> doubtful = DoubtfulClaims();
+    if ((doubtful.empty() && !Disputed(walked, central)) || !Running() || !OpenPackage()) return;
     // Only the names that are in dispute need the manifest.
-    QSet<QByteArray> listed;
-    bool listedRead = false;
-    const auto listedNames = [&]() -> const QSet<QByteArray>& {
-        if (!listedRead) listed = ListedNames();
-        listedRead = true;
-        return listed;
-    };
-    bool disputed = false;
-    {
-        QHash<int64_t, const CentralEntry*> byOffset;
-        for (const CentralEntry& e : central) byOffset.insert(e.headerOffset, &e);
-        for (const WalkedMember& w : walked) {
-            const CentralEntry* e = byOffset.value(w.record->headerOffset, nullptr);
-            QString name = w.record->entry.name;
-            name.replace('\\', '/');
-            if (!w.whole || !e || e->name != name.toLatin1() || e->crc != w.crc ||
-                e->uncompressedSize != w.size)
-                disputed = true;
-        }
-        // A directory entry with data whose member the walk did not keep (a
-        // folder's entry holds none).
-        if (!disputed) {
-            QSet<int64_t> kept;
-            kept.reserve(qsizetype(walked.size()));
-            for (const WalkedMember& w : walked) kept.insert(w.record->headerOffset);
-            disputed = std::any_of(central.begin(), central.end(), [&kept](const CentralEntry& e) {
-                return !e.name.endsWith('/') &&
-                       (e.compressedSize != 0 || e.uncompressedSize != 0) &&
-                       !kept.contains(e.headerOffset);
-            });
-        }
+    const QSet<QByteArray> listed = central.empty() ? QSet<QByteArray>() : ListedNames();
+    std::vector<SettledMember> settled =
+        ::HearWitnesses(m_package, m_length, walked, central, listed, m_keepRunning);
+    if (!doubtful.empty()) {
+        std::vector<SettledMember> inClaims =
+            SearchClaims(m_package, m_length, doubtful, walked, settled, m_keepRunning);
+        settled.insert(settled.end(), inClaims.begin(), inClaims.end());
     }
-    if (!disputed || !OpenPackage()) return;
-    const std::vector<SettledMember> settled =
-        ::HearWitnesses(m_package, m_length, walked, central, listedNames(), m_keepRunning);
 
     QSet<QString> settledPaths, oldPaths;
     for (const SettledMember& s : settled) {
@@ -113,6 +137,8 @@ void Runner::HearWitnesses() {
         m_verified.insert(path);
         if (s.reading && s.reading->flippedBit >= 0)
             m_result.putRight << path;
+        else if (s.inClaim)
+            m_result.foundInClaims << path;  // the walk moved over it
         else if (!s.walked)
             m_result.foundWithoutHeader << path;  // the walk never met its header
         else
@@ -131,10 +157,9 @@ void Runner::HearWitnesses() {
             member = m_members.end() - 1;
         }
         member->settled = true;
+        // Its data ends where the reading says, whatever its header claimed.
         if (s.reading)
-            member->coveredEnd = std::min(
-                m_length,
-                std::max(member->coveredEnd, s.reading->dataOffset + s.reading->dataBytes));
+            member->coveredEnd = std::min(m_length, s.reading->dataOffset + s.reading->dataBytes);
     }
     // A file that holds a member under a name that lost to another witness's
     // goes, unless another member is rightly there.
