@@ -9,7 +9,8 @@
 
 #include "htmlbox/drawer/painter_canvas.h"
 #include "htmlbox/drawer/vela_html_drawer.h"
-#include "htmlbox/drawer/vela_image_handles.h"
+#include "htmlbox/vela_desktop_host.h"
+#include "htmlbox/vela_image_handles.h"
 #include "markup/markup.h"
 
 namespace {
@@ -50,7 +51,9 @@ int main(int argc, char* argv[]) {
     QImage target(600, 300, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&target);
     CVelaPainterCanvas canvas(painter);
+    CVelaDesktopHost host;
     CVelaHtmlDrawer drawer;
+    drawer.SetHost(&host);
 
     Time(out, "measure the message table", rounds, [&] { drawer.MeasureHtml(canvas, message); });
     drawer.MeasureHtml(canvas, message);

@@ -7,6 +7,7 @@
 
 #include "htmlbox/drawer/painter_canvas.h"
 #include "htmlbox/drawer/vela_html_drawer.h"
+#include "htmlbox/vela_desktop_host.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ std::function<bool(const QString&)>& HelpOpener() {
 
 class DrawerView : public VelaHtmlView {
 public:
+    DrawerView() { m_drawer.SetHost(&m_host); }
+
     void SetRepaintTarget(std::function<void()> repaint) override {
         m_drawer.SetRepaintTarget([repaint = std::move(repaint)](int) {
             if (repaint) repaint();
@@ -24,7 +27,7 @@ public:
     }
 
     void SetStringLoader(std::function<QString(int)> loader) override {
-        m_drawer.SetStringLoader(std::move(loader));
+        m_host.SetStringLoader(std::move(loader));
     }
 
     QSize MeasureHtml(const QString& text) override {
@@ -47,6 +50,7 @@ public:
     void ClickAt(const QPoint& point) override { m_drawer.ClickAt(point); }
 
 private:
+    CVelaDesktopHost m_host;
     CVelaHtmlDrawer m_drawer;
 };
 

@@ -14,11 +14,11 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "htmlbox/drawer/vela_image_handles.h"
 #include "htmlbox/message_owner.h"
 #include "htmlbox/standard_icons.h"
 #include "htmlbox/vela_box_logic.h"
 #include "htmlbox/vela_box_paint.h"
+#include "htmlbox/vela_image_handles.h"
 #include "platform/window_frame.h"
 
 namespace {

@@ -209,7 +209,7 @@ TEST(DrawManager, ImageEffectsGreyMaskAndBlur) {
     image = Paint(4, 1, [&](CVelaCanvas& dc) {
         dm.DrawBitmapWithEffects(dc, 0, 0, 4, 1, picture, false, 0, kImageLighten, false);
     });
-    EXPECT_EQ(image.pixelColor(1, 0), QColor(250, 125, 0));    // 200 × 1.25, 100 × 1.25
+    EXPECT_EQ(image.pixelColor(1, 0), QColor(250, 125, 0));  // 200 × 1.25, 100 × 1.25
     EXPECT_EQ(image.pixelColor(2, 0), QColor(250, 125, 50));
     EXPECT_EQ(image.pixelColor(3, 0), QColor(255, 255, 255));  // 300 capped
 

@@ -6,6 +6,7 @@
 
 #include "htmlbox/drawer/vela_html_drawer.h"
 #include "markup/markup.h"
+#include "support/fake_vela_host.h"
 #include "support/recording_canvas.h"
 
 namespace {
@@ -362,10 +363,13 @@ TEST_F(FlowTest, FontSizeZeroOrUnreadableIsTheDefaultSize) {
 }
 
 TEST_F(FlowTest, ResourceStringsArePlacedLikeTextAndUnknownOnesTakeNoSpace) {
-    drawer.SetStringLoader([](int id) { return id == 0x10 ? QString("sixteen") : QString(); });
+    FakeVelaHost host;
+    host.strings[0x10] = "sixteen";
+    drawer.SetHost(&host);
     EXPECT_EQ(Measure("a<string idres=0x10>b<string idres=3>c"), QSize(70 + 1, 14));
     Draw(QRect(0, 0, 200, 50));
     ExpectRuns(dc, {{0, 0, "a"}, {7, 0, "sixteen"}, {56, 0, "b"}, {63, 0, "c"}});
+    EXPECT_EQ(host.asked, (std::vector<QString>{"string 16", "string 3", "string 16", "string 3"}));
 }
 
 TEST_F(FlowTest, DrawingWithoutAMatchingMeasurementStaysInBounds) {

@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QTemporaryDir>
-
 #include "htmlbox/drawer/vela_html_drawer.h"
-#include "htmlbox/drawer/vela_image_handles.h"
+#include "support/fake_vela_host.h"
 #include "support/recording_canvas.h"
 
 namespace {
@@ -19,21 +16,16 @@ QImage Filled(int w, int h, QColor colour) {
 
 class ImageTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        for (quint32 h : handles) CVelaImageHandles::Remove(h);
-    }
-    QString Handle(const QImage& image) {
-        handles.push_back(CVelaImageHandles::Add(image));
-        return QString("0x%1").arg(handles.back(), 0, 16);
-    }
+    void SetUp() override { drawer.SetHost(&host); }
+    QString Handle(const QImage& image) { return host.Handle(image); }
     void Layout(const QString& markup, const QRect& rect = QRect(0, 0, 300, 100)) {
         size = drawer.MeasureHtml(dc, markup);
         dc.Clear();
         drawer.DrawHtml(dc, rect);
     }
+    FakeVelaHost host;
     CVelaHtmlDrawer drawer;
     RecordingCanvas dc;
-    std::vector<quint32> handles;
     QSize size;
 };
 
@@ -48,8 +40,6 @@ TEST_F(ImageTest, AnIconSitsOnTheBaselineOfItsLine) {
     EXPECT_EQ(dc.images[0].image.size(), QSize(20, 20));
     EXPECT_EQ(dc.Find("ab")->y, 10);
     EXPECT_EQ(dc.Find("c")->x, 34);
-    // A given handle is only borrowed.
-    EXPECT_FALSE(CVelaImageHandles::Find(handles[0]).isNull());
 }
 
 TEST_F(ImageTest, MissingPicturesTakeNoSpace) {
@@ -59,9 +49,8 @@ TEST_F(ImageTest, MissingPicturesTakeNoSpace) {
 }
 
 TEST_F(ImageTest, IconFilesComeAtTheWantedShareOfTheSystemIconSize) {
-    QTemporaryDir dir;
-    const QString file = dir.filePath("big.png");
-    ASSERT_TRUE(Filled(64, 64, Qt::green).save(file));
+    const QString file = "big.png";
+    host.files[file] = Filled(64, 64, Qt::green);
     Layout("<icon file='" + file + "' width=50% height=50%>");
     ASSERT_EQ(dc.images.size(), 1u);
     EXPECT_EQ(dc.images[0].image.size(), QSize(16, 16));

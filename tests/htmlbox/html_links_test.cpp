@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "htmlbox/drawer/vela_html_drawer.h"
+#include "support/fake_vela_host.h"
 #include "support/recording_canvas.h"
 
 namespace {
@@ -10,21 +11,17 @@ namespace {
 class LinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CVelaHtmlDrawer::SetAddressOpener([this](const QString& a) {
-            opened.push_back(a);
-            return true;
-        });
+        drawer.SetHost(&host);
         drawer.SetRepaintTarget([this](int hovered) { repaints.push_back(hovered); });
         drawer.MeasureHtml(dc,
                            "go <a href='/tmp/my folder'>here</a> or <a msg=note>there</a>"
                            "<a>none</a>");
         drawer.DrawHtml(dc, QRect(0, 0, 400, 50));
     }
-    void TearDown() override { CVelaHtmlDrawer::SetAddressOpener(nullptr); }
-
+    FakeVelaHost host;
     CVelaHtmlDrawer drawer;
     RecordingCanvas dc;
-    std::vector<QString> opened;
+    std::vector<QString>& opened = host.opened;
     std::vector<int> repaints;
 };
 

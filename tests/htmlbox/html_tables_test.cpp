@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include "htmlbox/drawer/vela_html_drawer.h"
-#include "htmlbox/drawer/vela_image_handles.h"
+#include "support/fake_vela_host.h"
 #include "support/recording_canvas.h"
 
 namespace {
@@ -16,25 +14,26 @@ protected:
     void SetUp() override {
         QImage icon(32, 32, QImage::Format_ARGB32);
         icon.fill(QColor(0, 0, 255));
-        handle = CVelaImageHandles::Add(icon);
+        handle = host.Handle(icon);
+        drawer.SetHost(&host);
     }
-    void TearDown() override { CVelaImageHandles::Remove(handle); }
     QString IconTable(const QString& text) {
         return QString(
-                   "<table cellpadding=%1><tr><td width=%2><icon handle=0x%3></td><td>%4</td>"
+                   "<table cellpadding=%1><tr><td width=%2><icon handle=%3></td><td>%4</td>"
                    "</tr></table>")
             .arg(5)
             .arg(32)
-            .arg(handle, 0, 16)
+            .arg(handle)
             .arg(text);
     }
     void Draw(const QRect& rect) {
         dc.Clear();
         drawer.DrawHtml(dc, rect);
     }
+    FakeVelaHost host;
     CVelaHtmlDrawer drawer;
     RecordingCanvas dc;
-    quint32 handle = 0;
+    QString handle;
 };
 
 TEST_F(TableTest, TheMessageBoxTablePutsTheIconBesideTheText) {
@@ -178,11 +177,10 @@ TEST_F(TableTest, BrokenTablesNeitherCrashNorLoop) {
 }
 
 TEST_F(TableTest, BackgroundPicturesAreTiledFromTheTopLeftAndCutAtTheEdges) {
-    QTemporaryDir dir;
-    const QString file = dir.filePath("tile.png");
+    const QString file = "tile.png";
     QImage tile(10, 10, QImage::Format_RGB32);
     tile.fill(Qt::darkCyan);
-    ASSERT_TRUE(tile.save(file));
+    host.files[file] = tile;
     // 25 x 12 in all: two whole tiles and a half one on top, their bottoms below.
     const QString table = "<table cellpadding=0 background=\"file:'" + file +
                           "'\"><tr><td width=25 height=12></td></tr></table>";

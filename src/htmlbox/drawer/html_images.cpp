@@ -1,11 +1,9 @@
 // Pictures in the flow: <icon>, <bmp> and a frame of an <ilst> strip.
 
-#include <QFile>
 #include <algorithm>
 
 #include "htmlbox/drawer/html_layout.h"
 #include "htmlbox/drawer/style_values.h"
-#include "htmlbox/drawer/vela_image_handles.h"
 
 namespace {
 
@@ -56,14 +54,6 @@ int StyleLetters(const QString& letters, const VelaShadowOptions& shadow) {
     return style;
 }
 
-QImage ResourcePicture(const QString& kind, int id) {
-    for (const QString& ext : {QStringLiteral(".png"), QStringLiteral(".bmp")}) {
-        const QString path = QStringLiteral(":/%1/%2%3").arg(kind).arg(id).arg(ext);
-        if (QFile::exists(path)) return QImage(path);
-    }
-    return QImage();
-}
-
 // A size attribute: pixels, or a percentage of the natural size.
 int Dimension(const QString& text, int natural, const VelaValueContext& ctx) {
     return std::clamp(ReadSize(text, natural, false, ctx), 0, kMaxPictureSide);
@@ -71,7 +61,7 @@ int Dimension(const QString& text, int natural, const VelaValueContext& ctx) {
 
 }  // namespace
 
-QImage LoadBackgroundImage(const QString& value) {
+QImage LoadBackgroundImage(const QString& value, CVelaHost& host) {
     if (value.size() <= 5) return QImage();
     const int colon = value.indexOf(':');
     if (colon < 0) return QImage();
@@ -82,8 +72,8 @@ QImage LoadBackgroundImage(const QString& value) {
         argument = argument.mid(1, argument.size() - 2);
     }
     if (key == "idres")
-        return ResourcePicture(QStringLiteral("bitmap"), int(ReadUnsigned(argument)));
-    if (key == "file") return QImage(argument);
+        return host.ResourcePicture(VelaResourceKind::Bitmap, int(ReadUnsigned(argument)));
+    if (key == "file") return host.FilePicture(argument);
     // Pictures of a resource library ("iddll") have no library to come from.
     return QImage();
 }
@@ -132,11 +122,11 @@ void CVelaHtmlLayout::Picture(int kind, const MarkupAttributes& attributes) {
         const int wantW = Dimension(a.width, kSystemIconSize, ctx);
         const int wantH = Dimension(a.height, kSystemIconSize, ctx);
         if (a.idres != 0) {
-            picture = ResourcePicture(QStringLiteral("icon"), a.idres);
+            picture = m_set.host.ResourcePicture(VelaResourceKind::Icon, a.idres);
         } else if (!a.file.isEmpty()) {
-            picture = QImage(a.file);
+            picture = m_set.host.FilePicture(a.file);
         } else if (a.handle != 0) {
-            picture = CVelaImageHandles::Find(a.handle);
+            picture = m_set.host.HandlePicture(a.handle);
         }
         // Loaded icons come at the wanted size; a given one is used as it is.
         if (!picture.isNull() && a.handle == 0 && wantW > 0 && wantH > 0 &&
@@ -149,11 +139,11 @@ void CVelaHtmlLayout::Picture(int kind, const MarkupAttributes& attributes) {
         h = qRound(logical.height());
     } else {
         if (a.idres != 0) {
-            picture = ResourcePicture(QStringLiteral("bitmap"), a.idres);
+            picture = m_set.host.ResourcePicture(VelaResourceKind::Bitmap, a.idres);
         } else if (!a.file.isEmpty()) {
-            picture = QImage(a.file);
+            picture = m_set.host.FilePicture(a.file);
         } else if (a.handle != 0) {
-            picture = CVelaImageHandles::Find(a.handle);
+            picture = m_set.host.HandlePicture(a.handle);
         }
         if (picture.isNull()) return;
         int naturalW = picture.width(), naturalH = picture.height();

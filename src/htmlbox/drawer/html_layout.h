@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
-#include <functional>
 #include <vector>
 
 #include "htmlbox/drawer/colour_names.h"
@@ -17,6 +16,7 @@
 #include "htmlbox/drawer/style_sheet.h"
 #include "htmlbox/drawer/vela_canvas.h"
 #include "htmlbox/drawer/vela_draw_manager.h"
+#include "htmlbox/drawer/vela_host.h"
 
 // What a pass reads of its drawer: the options, the tables it looks names up
 // in, the draw manager it paints backgrounds and pictures with, and the index
@@ -25,7 +25,7 @@ struct VelaLayoutSettings {
     const CVelaStyleSheet& sheet;
     const CVelaColourNames& colourNames;
     CVelaDrawManager& drawManager;
-    const std::function<QString(int)>& stringLoader;
+    CVelaHost& host;
     int maxWidth = 0;  // 0: no wrapping
     int tabWidth = 32;
     bool coloursEnabled = true;
@@ -125,6 +125,6 @@ private:
     int m_nAnimationCounter = -1;
 };
 
-// The picture a table's background="file:name" or "idres:316" names; null
-// when there is none.
-QImage LoadBackgroundImage(const QString& value);
+// The picture a table's background="file:name" or "idres:316" names, asked of
+// the host; null when there is none.
+QImage LoadBackgroundImage(const QString& value, CVelaHost& host);

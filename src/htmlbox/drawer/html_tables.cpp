@@ -272,7 +272,8 @@ QSize CVelaHtmlLayout::DrawTable(const QString& text, int left, int right) {
             m_set.drawManager.DrawEffectBackground(m_dc, m_style.backEffect, r, m_style.backColour,
                                                    m_style.backMiddle, m_style.backEnd, 5, 0);
         } else if (colours && !m_style.backImage.isEmpty()) {
-            m_set.drawManager.TileBitmap(m_dc, r, LoadBackgroundImage(m_style.backImage));
+            m_set.drawManager.TileBitmap(m_dc, r,
+                                         LoadBackgroundImage(m_style.backImage, m_set.host));
         }
     };
     background(box);

@@ -305,9 +305,8 @@ void CVelaHtmlLayout::Tab(int count) {
 void CVelaHtmlLayout::ResourceString(const MarkupAttributes& attributes) {
     QString text;
     for (const auto& [name, value] : attributes) {
-        if (name == "idres" && m_set.stringLoader) {
-            text = m_set.stringLoader(ReadSize(value, 0, false, ValueContext()));
-        }
+        if (name == "idres")
+            text = m_set.host.ResourceString(ReadSize(value, 0, false, ValueContext()));
     }
     if (text.isEmpty()) return;
     const VelaTextExtent extent = Measure(text);

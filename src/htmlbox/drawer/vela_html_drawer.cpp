@@ -1,35 +1,20 @@
 #include "htmlbox/drawer/vela_html_drawer.h"
 
-#include <QDesktopServices>
-#include <QUrl>
-
 #include "htmlbox/drawer/html_layout.h"
-
-namespace {
-
-// An address with a scheme opens as it is; anything else is a local file or
-// folder (a one-letter "scheme" is a drive letter).
-bool OpenWithDesktop(const QString& address) {
-    const QUrl url(address, QUrl::StrictMode);
-    if (url.isValid() && url.scheme().size() > 1) return QDesktopServices::openUrl(url);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(address));
-}
-
-std::function<bool(const QString&)>& AddressOpener() {
-    static std::function<bool(const QString&)> opener = OpenWithDesktop;
-    return opener;
-}
-
-}  // namespace
 
 CVelaHtmlDrawer::CVelaHtmlDrawer() : m_crDisabled(CVelaColourNames::ButtonShadow()) {}
 
 CVelaHtmlDrawer::~CVelaHtmlDrawer() = default;
 
+CVelaHost& CVelaHtmlDrawer::Host() {
+    static CVelaHost none;
+    return m_pHost ? *m_pHost : none;
+}
+
 VelaLayoutSettings CVelaHtmlDrawer::Settings() {
-    return VelaLayoutSettings{m_sheet,           m_colourNames, m_drawManager,
-                              m_stringLoader,    m_nMaxWidth,   m_nTabWidth,
-                              m_bColoursEnabled, m_crDisabled,  m_nHoveredLink};
+    return VelaLayoutSettings{m_sheet,       m_colourNames, m_drawManager,     Host(),
+                              m_nMaxWidth,   m_nTabWidth,   m_bColoursEnabled, m_crDisabled,
+                              m_nHoveredLink};
 }
 
 QSize CVelaHtmlDrawer::MeasureHtml(CVelaCanvas& dc, const QString& text) {
@@ -69,10 +54,6 @@ void CVelaHtmlDrawer::SetLinkNotifyTarget(std::function<void(const QString&)> ta
     m_linkNotifyTarget = std::move(target);
 }
 
-void CVelaHtmlDrawer::SetAddressOpener(std::function<bool(const QString&)> opener) {
-    AddressOpener() = opener ? std::move(opener) : OpenWithDesktop;
-}
-
 const VelaLinkArea* CVelaHtmlDrawer::AreaAt(QPoint point) const {
     for (const VelaLinkArea& area : m_linkAreas) {
         // Edges included: the right and bottom edge belong to the area too.
@@ -105,7 +86,7 @@ void CVelaHtmlDrawer::ClickAt(QPoint point) {
     // Copied: the target may draw again, which rebuilds the areas.
     const QString text = area->text;
     if (area->kind == 1) {
-        if (AddressOpener()) AddressOpener()(text);
+        Host().OpenAddress(text);
     } else if (area->kind == 2 && m_linkNotifyTarget) {
         m_linkNotifyTarget(text);
     }

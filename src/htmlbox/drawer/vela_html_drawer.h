@@ -16,6 +16,7 @@
 #include "htmlbox/drawer/style_sheet.h"
 #include "htmlbox/drawer/vela_canvas.h"
 #include "htmlbox/drawer/vela_draw_manager.h"
+#include "htmlbox/drawer/vela_host.h"
 
 struct VelaLayoutSettings;
 
@@ -50,9 +51,10 @@ public:
     int HoveredLink() const { return m_nHoveredLink; }
     const std::vector<VelaLinkArea>& LinkAreas() const { return m_linkAreas; }
 
-    // How addresses open (tests replace it); the default opens them with the
-    // desktop: an address with a scheme as is, anything else as a local path.
-    static void SetAddressOpener(std::function<bool(const QString&)> opener);
+    // Where pictures, resource strings and the opening of addresses come
+    // from; not owned, and it must outlive the drawer's use of it. Without
+    // one (or with null) there are none, and addresses do not open.
+    void SetHost(CVelaHost* host) { m_pHost = host; }
 
     // Options. A maximum width of 0 means no limit (no wrapping).
     void SetMaxWidth(int width) { m_nMaxWidth = width < 0 ? 0 : width; }
@@ -69,8 +71,6 @@ public:
     // No text loads the built-in sheet.
     void LoadStyleSheet(const std::optional<QString>& text) { m_sheet.LoadStyleSheet(text); }
     const CVelaStyleSheet& StyleSheet() const { return m_sheet; }
-    // Resource strings of <string idres=...>; none are known by default.
-    void SetStringLoader(std::function<QString(int id)> loader) { m_stringLoader = loader; }
 
     CVelaDrawManager& DrawManager() { return m_drawManager; }
     const std::vector<VelaLineRecord>& Lines() const { return m_measured.lines; }
@@ -79,6 +79,7 @@ public:
 
 private:
     VelaLayoutSettings Settings();
+    CVelaHost& Host();
     const VelaLinkArea* AreaAt(QPoint point) const;
 
     CVelaDrawManager m_drawManager;
@@ -92,7 +93,7 @@ private:
     int m_nHoveredLink = -2;
     std::function<void(int)> m_repaintTarget;
     std::function<void(const QString&)> m_linkNotifyTarget;
-    std::function<QString(int)> m_stringLoader;
+    CVelaHost* m_pHost = nullptr;
 
     int m_nMaxWidth = 0;
     int m_nTabWidth = 32;

@@ -13,7 +13,7 @@
 #include <atomic>
 #include <thread>
 
-#include "htmlbox/drawer/vela_html_drawer.h"
+#include "support/opened_urls.h"
 #include "message_box_support.h"
 
 namespace {
@@ -198,23 +198,20 @@ TEST(MessageCall, EmptyCaptionTakesTheOwnerTitleOrError) {
 }
 
 TEST(MessageCall, LinkInTheMessageOpensItsTarget) {
-    QString opened;
-    CVelaHtmlDrawer::SetAddressOpener([&](const QString& href) {
-        opened = href;
-        return true;
-    });
+    OpenedUrls desktop;
     WhenBoxShows([&](CVelaMessageBoxTemplate* box) {
         // The links are where the last painting put them; then hunt the link.
         box->grab();
         const QRect r = box->MessageRect();
-        for (int x = r.left(); x < r.right() && opened.isEmpty(); x += 3)
-            for (int y = r.top(); y < r.bottom() && opened.isEmpty(); y += 3)
+        for (int x = r.left(); x < r.right() && desktop.urls.isEmpty(); x += 3)
+            for (int y = r.top(); y < r.bottom() && desktop.urls.isEmpty(); y += 3)
                 QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
         box->OnCommand(1);
     });
     ShowHtmlMessage(nullptr, "Saved in <a href='/home/ann/out'>/home/ann/out</a>", "Pelmark", 64);
-    CVelaHtmlDrawer::SetAddressOpener({});
-    EXPECT_EQ(opened, "/home/ann/out");
+    // A path opens as the local folder it names.
+    ASSERT_EQ(desktop.urls.size(), 1);
+    EXPECT_EQ(desktop.urls[0], QUrl::fromLocalFile("/home/ann/out"));
 }
 
 }  // namespace

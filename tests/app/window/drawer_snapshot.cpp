@@ -10,8 +10,9 @@
 
 #include "htmlbox/drawer/painter_canvas.h"
 #include "htmlbox/drawer/vela_html_drawer.h"
-#include "htmlbox/drawer/vela_image_handles.h"
 #include "htmlbox/standard_icons.h"
+#include "htmlbox/vela_desktop_host.h"
+#include "htmlbox/vela_image_handles.h"
 #include "markup/markup.h"
 
 namespace {
@@ -26,6 +27,7 @@ struct Sample {
 // One picture: each sample measured, then drawn under its title on white.
 void DrawSamples(const QString& path, const std::vector<Sample>& samples, int width) {
     QImage probe(1, 1, QImage::Format_ARGB32);
+    CVelaDesktopHost host;
     std::vector<std::unique_ptr<CVelaHtmlDrawer>> drawers;
     std::vector<QSize> sizes;
     int height = 10;
@@ -34,6 +36,7 @@ void DrawSamples(const QString& path, const std::vector<Sample>& samples, int wi
         CVelaPainterCanvas canvas(p);
         for (const Sample& s : samples) {
             auto d = std::make_unique<CVelaHtmlDrawer>();
+            d->SetHost(&host);
             d->SetMaxWidth(s.maxWidth);
             sizes.push_back(d->MeasureHtml(canvas, s.markup));
             height += 22 + sizes.back().height() + 12;

@@ -10,7 +10,7 @@
 #include "app/controls/prompt_edit.h"
 #include "app/main_frame.h"
 #include "app/view/ravel_view.h"
-#include "htmlbox/drawer/vela_html_drawer.h"
+#include "support/opened_urls.h"
 #include "htmlbox/message_call.h"
 #include "window_fixture.h"
 
@@ -34,11 +34,8 @@ TEST_F(MessageBoxWindowTest, SavedMessageIsOwnedByTheWindowAndLinksToTheDestinat
     m_view->DestinationEdit()->SetWindowText(destination);
 
     SetMessageAnswerHook({});  // the real box this time
+    OpenedUrls desktop;
     QString opened;
-    CVelaHtmlDrawer::SetAddressOpener([&](const QString& href) {
-        opened = href;
-        return true;
-    });
     QWidget* ownerWindow = nullptr;
     bool okFocused = false;
     QTimer look;
@@ -50,15 +47,16 @@ TEST_F(MessageBoxWindowTest, SavedMessageIsOwnedByTheWindowAndLinksToTheDestinat
         okFocused = box->focusWidget() == box->Button(1);
         box->grab();
         const QRect r = box->MessageRect();
-        for (int y = r.top(); y < r.bottom() && opened.isEmpty(); y += 2)
-            for (int x = r.left(); x < r.right() && opened.isEmpty(); x += 4)
+        for (int y = r.top(); y < r.bottom() && desktop.urls.isEmpty(); y += 2)
+            for (int x = r.left(); x < r.right() && desktop.urls.isEmpty(); x += 4)
                 QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
         QTest::mouseClick(box->Button(1), Qt::LeftButton);
     });
     look.start(10);
     ASSERT_TRUE(RunJob([this] { m_view->OnSaveFiles(); }));
     look.stop();
-    CVelaHtmlDrawer::SetAddressOpener(nullptr);
+    ASSERT_EQ(desktop.urls.size(), 1);
+    opened = desktop.urls[0].toLocalFile();
     EXPECT_EQ(ownerWindow, static_cast<QWidget*>(m_frame.get()));
     EXPECT_TRUE(okFocused);
     EXPECT_EQ(opened, destination);

@@ -1,4 +1,4 @@
-#include "htmlbox/drawer/vela_image_handles.h"
+#include "htmlbox/vela_image_handles.h"
 
 #include <QHash>
 #include <QMutex>
