@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <algorithm>
+#include <functional>
+#include <tuple>
 
 #include "htmlbox/drawer/painter_canvas.h"
 #include "htmlbox/drawer/vela_draw_manager.h"
@@ -114,6 +117,90 @@ TEST(DrawManager, EveryTextureFillsItsRectangle) {
             EXPECT_EQ(dc.images[0].y, 6);
         }
     }
+}
+
+// The palette index of the texture pixel at (x, y), y counted from the top.
+// Granularity 0 makes the noise 0 except for the generator's rare 32767, which
+// adds 1: a pixel may be one above its value.
+void ExpectTexturePixels(CVelaDrawManager& dm, int effect, QSize size,
+                         const std::vector<std::tuple<int, int, int>>& pixels) {
+    ASSERT_TRUE(dm.ComputeTexture(effect, size.width(), size.height(), 0, 0, 0, 0, 0));
+    for (const auto& [x, y, value] : pixels) {
+        const int got = dm.WorkBitmap().PixelIndex(x, y);
+        EXPECT_TRUE(got == value || got == ((value + 1) & 0xFF))
+            << "effect " << effect << " at " << x << "," << y << ": " << got << ", not " << value;
+    }
+}
+
+TEST(DrawManager, TextureFormulasGiveTheirValuesAtChosenPixels) {
+    CVelaDrawManager dm;
+    // 8 x 4: R (rows from the bottom) is 3 on the top row; l = 0, u = 255.
+    // cube(d) = d^3 / 16384: cube(-127) = -125, cube(-96) = -54, cube(-64) = -16,
+    // cube(64) = 16, cube(128) = 128.
+    const QSize small(8, 4);
+    // diagshade, v = 127: 127 R / 4 + 127 (8 - X) / 8.
+    ExpectTexturePixels(dm, kEffectDiagShade, small,
+                        {{0, 0, 95 + 127}, {7, 3, 15}, {3, 1, 63 + 79}});
+    // vshade: 255 (8 - X) / 8.
+    ExpectTexturePixels(dm, kEffectVShade, small, {{0, 2, 255}, {3, 2, 159}, {7, 2, 31}});
+    // hbump: cube(R 255 / 4 - 127) + 128, by rows: 191, 127, 63, 0 less 127.
+    ExpectTexturePixels(dm, kEffectHBump, small,
+                        {{5, 0, 144}, {5, 1, 128}, {5, 2, 112}, {5, 3, 3}});
+    // vbump: cube((8 - X) 255 / 8 - 127) + 128; column 0 gives 256, which wraps.
+    ExpectTexturePixels(dm, kEffectVBump, small, {{0, 1, 0}, {4, 1, 128}, {7, 1, 74}});
+    // softbump: both cubes added, then kept within l to u.
+    ExpectTexturePixels(dm, kEffectSoftBump, small,
+                        {{0, 0, 255}, {7, 3, 0}, {4, 1, 128}, {4, 3, 3}, {0, 3, 131}});
+    // hardbump, 24 x 4: rows as hbump, then e = 4, q = 4, E = 8 + dy^2: columns
+    // past E from the middle become (24 - X) 32, those before it 255 - 32 X.
+    ExpectTexturePixels(dm, kEffectHardBump, QSize(24, 4),
+                        {{0, 1, 255},
+                         {3, 1, 159},
+                         {4, 1, 128},
+                         {20, 1, 128},
+                         {21, 1, 96},
+                         {23, 1, 32},
+                         {2, 0, 191},
+                         {3, 0, 144},
+                         {21, 0, 144},
+                         {22, 0, 64},
+                         {0, 3, 3},
+                         {23, 3, 3}});
+}
+
+TEST(DrawManager, TextureNoiseStaysWithinTheGranularity) {
+    CVelaDrawManager dm;
+    const int w = 60, h = 40, l = 5;
+    auto spread = [&](int effect, const std::function<int(int, int)>& base) {
+        EXPECT_TRUE(dm.ComputeTexture(effect, w, h, 0, 0, 0, l, 0));
+        int low = 255, high = -255;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const int d = dm.WorkBitmap().PixelIndex(x, y) - base(x, h - 1 - y);
+                low = std::min(low, d);
+                high = std::max(high, d);
+            }
+        }
+        return std::make_pair(low, high);
+    };
+    // noise = r / (32767 / 2l) - l with t = 3276: from -5 to 5, the 5 only
+    // for r from 32760 up.
+    auto [low, high] = spread(kEffectNoise, [](int, int) { return 128; });
+    EXPECT_EQ(low, -l);
+    EXPECT_GE(high, l - 1);
+    EXPECT_LE(high, l);
+    // hshade: l + (u - l) R / h with u = 255 - 2l = 245.
+    std::tie(low, high) = spread(kEffectHShade, [&](int, int R) { return l + 240 * R / h; });
+    EXPECT_EQ(low, -l);
+    EXPECT_GE(high, l - 1);
+    EXPECT_LE(high, l);
+    // metal: strokes of 0 to 40, then s R / h + s (w - X) / w with s = (245 - 5 - 40) / 2
+    // and r / t from 0 to 10, and l is not taken off.
+    std::tie(low, high) =
+        spread(kEffectMetal, [&](int X, int R) { return 100 * R / h + 100 * (w - X) / w; });
+    EXPECT_EQ(low, 0);
+    EXPECT_LE(high, 40 + 10);
+    EXPECT_GT(high, 10);  // there are strokes
 }
 
 TEST(DrawManager, HorizontalShadeRisesFromTheBottomRow) {

@@ -119,6 +119,27 @@ TEST_F(ImageTest, StripFramesCountRowByRow) {
     EXPECT_EQ(dc.images[0].image.pixelColor(0, 0), QColor(60, 0, 0));
 }
 
+TEST_F(ImageTest, StripFramesOfSeveralRowsCountAlongTheRowFirst) {
+    // 2 x 2 frames of 8 x 8: 0 and 1 on top, 2 and 3 below.
+    const QColor colours[4] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    QImage strip(16, 16, QImage::Format_RGB32);
+    for (int f = 0; f < 4; ++f) {
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                strip.setPixelColor(f % 2 * 8 + x, f / 2 * 8 + y, colours[f]);
+    }
+    const QString h = Handle(strip);
+    for (int index = 0; index < 4; ++index) {
+        Layout(QString("<ilst handle=%1 cx=8 index=%2>").arg(h).arg(index));
+        ASSERT_EQ(dc.images.size(), 1u) << index;
+        EXPECT_EQ(dc.images[0].image.size(), QSize(8, 8));
+        EXPECT_EQ(dc.images[0].image.pixelColor(4, 4), colours[index]) << index;
+    }
+    // The default frame size is the smaller side: one frame of 16, index 1 is past it.
+    Layout("<ilst handle=" + h + " index=1>");
+    EXPECT_TRUE(dc.images.empty());
+}
+
 TEST_F(ImageTest, RunawaySizesAreBounded) {
     const QString h = Handle(Filled(10, 10, Qt::black));
     Layout("<bmp handle=" + h + " width=99999% height=1000000><font size=99999px>x</font>");

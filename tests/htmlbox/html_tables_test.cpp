@@ -57,6 +57,44 @@ TEST_F(TableTest, ExtraWidthGoesToTheColumnsWithoutAGivenWidth) {
     EXPECT_EQ(dc.images[0].x, 5);
 }
 
+TEST_F(TableTest, ExtraWidthIsSharedByTheFreeColumnsTheRemainderToTheLast) {
+    const QString table =
+        "<table cellpadding=0><tr><td bgcolor=red>a</td><td width=30 bgcolor=lime>b</td>"
+        "<td bgcolor=blue>c</td></tr></table>";
+    // 7 + 30 + 7 and the two one-pixel gaps between the cells.
+    EXPECT_EQ(drawer.MeasureHtml(dc, table), QSize(46 + 1, 13 + 1));
+    // Five more pixels: the first free column takes 5 / 2, the last the 3 left.
+    Draw(QRect(0, 0, 46 + 5, 20));
+    ASSERT_EQ(dc.fills.size(), 3u);
+    EXPECT_EQ(dc.fills[0].rect, QRect(0, 0, 7 + 2, 13));
+    EXPECT_EQ(dc.fills[1].rect, QRect(9 + 1, 0, 30, 13));
+    EXPECT_EQ(dc.fills[2].rect, QRect(40 + 1, 0, 7 + 3, 13));
+}
+
+TEST_F(TableTest, ADoubleBorderTakesSixPixelsAndDrawsTwoOutlines) {
+    const QString plain = "<table cellpadding=0><tr border=0><td>a</td></tr></table>";
+    const QString framed =
+        "<table cellpadding=0 borderstyle=double bordercolor=red><tr border=0><td>a</td></tr>"
+        "</table>";
+    const QSize inner = drawer.MeasureHtml(dc, plain);
+    // Double is drawn one pixel wide, yet the table grows by 6 both ways.
+    const QSize outer = drawer.MeasureHtml(dc, framed);
+    EXPECT_EQ(outer, inner + QSize(6, 6));
+    Draw(QRect(QPoint(0, 0), outer - QSize(1, 1)));
+    // The content starts 3 in; the outlines run at 0 and 2 from each edge.
+    ASSERT_EQ(dc.texts.size(), 1u);
+    EXPECT_EQ(QPoint(dc.texts[0].x, dc.texts[0].y), QPoint(3, 3));
+    ASSERT_EQ(dc.lines.size(), 8u);
+    const int right = outer.width() - 2, bottom = outer.height() - 2;
+    EXPECT_EQ(dc.lines[1].from, QPoint(0, 0));
+    EXPECT_EQ(dc.lines[1].to, QPoint(right, 0));
+    EXPECT_EQ(dc.lines[3].from, QPoint(right, bottom));
+    EXPECT_EQ(dc.lines[5].from, QPoint(2, 2));
+    EXPECT_EQ(dc.lines[5].to, QPoint(right - 2, 2));
+    EXPECT_EQ(dc.lines[7].from, QPoint(right - 2, bottom - 2));
+    for (const auto& line : dc.lines) EXPECT_EQ(line.width, 1);
+}
+
 TEST_F(TableTest, AWideColumnSpanWidensBothColumnsTheOddPixelToTheSecond) {
     const QString table =
         "<table><tr><td colspan=2 width=101>x</td></tr><tr><td>a</td><td>b</td></tr></table>";
