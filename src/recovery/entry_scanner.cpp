@@ -179,13 +179,13 @@ int ScanPackage(const QString& packagePath, JobParams* params, bool* cutShort,
 
     const std::atomic<int>& running = params->mainWnd->RunningFlag();
     if (records) {
-        records->headers.clear();
+        records->Clear();
         records->headers.reserve(64);  // a presentation has a few dozen members
     }
     const bool walkedToEnd = WalkLocalHeaders(
         file, [&running] { return running.load(std::memory_order_relaxed) != 0; },
         [view, records](const LocalHeaderRecord& record) {
-            if (records) records->headers.push_back(record);
+            if (records) records->AddHeader(record);
             if (record.kept) view->AppendEntry(record.entry);
         },
         kScanBlockSize, records ? &records->end : nullptr);

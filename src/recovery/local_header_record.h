@@ -20,6 +20,8 @@ struct LocalHeaderRecord {
     uint32_t descriptorCrc = 0;
     EntryInfo entry;    // sizes as the walk took them, name, data offset
     bool kept = false;  // handed to the entry table
+    // Where the next header the walk met starts, once it met one; -1 before.
+    int64_t nextHeaderOffset = -1;
 };
 
 // What the walk saw of the end of the file.

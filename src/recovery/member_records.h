@@ -7,13 +7,24 @@
 #include <vector>
 
 #include "recovery/local_header_record.h"
+#include "recovery/salvage/byte_range.h"
 
 // What the scan and the extraction of one package learnt of its members,
 // kept for the checks after them, which then need neither walk the package
 // again nor read back the files the extraction wrote.
 struct MemberRecords {
-    // Every local header the scan met, in file order.
+    // The local headers the scan met that may hold a member, in file order:
+    // those the entry table got, those whose data the walk moved over, and
+    // Deflate members left without sizes whose bytes run to the next header.
+    // Each knows where the next header the walk met, of any kind, starts.
     std::vector<LocalHeaderRecord> headers;
+    // Where the other headers lie, the ones after which the walk moved over
+    // no data (folder entries, empty members, Deflate members without sizes
+    // whose next header follows at once), each from its signature to its
+    // data. Those that touch share one stretch, so that millions of them
+    // take the room of one: the walk found each from where the one before
+    // ends, so they can be found again in the stretch's bytes.
+    std::vector<ByteRange> emptyHeaders;
     // The package's length and its last bytes, as the scan saw them.
     WalkEnd end;
 
@@ -33,4 +44,10 @@ struct MemberRecords {
     // Whether the extracted members make a presentation, once the repair has
     // looked; the checks look again only where they changed the folder.
     std::optional<bool> presentation;
+
+    // Takes the next header of the walk, in file order: kept with the
+    // headers, or added to the empty ones. The walk's end (`end.fileLength`)
+    // is known by then.
+    void AddHeader(const LocalHeaderRecord& header);
+    void Clear();
 };

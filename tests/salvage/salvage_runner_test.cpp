@@ -396,6 +396,63 @@ TEST_F(Salvage, TheScansEndOfThePackageShowsTheSameDirectory) {
     }
 }
 
+// Local headers that hold nothing claim their own bytes, however many follow
+// each other; a header whose extra field took a hit claims none of the
+// member it swallowed, so the search for lost members looks there.
+TEST_F(Salvage, HeadersThatHoldNothingLeaveAMemberTheySwallowedUnclaimed) {
+    const ContentFixture content = ContentXml(3);
+    const int64_t styles = 30 + 10 + kStyles.size();  // the styles.xml member's bytes
+    // `before` empty members, one that swallows `swallowed` bytes of
+    // styles.xml with its extra length, `after` empty members.
+    const auto package = [&](int before, int64_t swallowed, int after, int64_t* stylesAt) {
+        PackageBuilder b;
+        b.Stored("mimetype", kMime);
+        for (int i = 0; i < before; ++i) b.Stored("e", "");
+        LocalHeader liar;
+        liar.name = "e";
+        liar.extraLength = uint16_t(swallowed);
+        b.Header(liar);
+        *stylesAt = b.Size();
+        b.Stored("styles.xml", kStyles);
+        for (int i = 0; i < after; ++i) b.Stored("e", "");
+        return b.Deflated("content.xml", content.bytes).Bytes();
+    };
+    const struct {
+        const char* name;
+        int before;
+        int64_t swallowed;
+        int after;
+    } cases[] = {
+        {"the whole member, in the middle of a run", 200, styles, 200},
+        {"the whole member, first of a run", 0, styles, 200},
+        {"the whole member, last of a run", 200, styles, 0},
+        {"the member's start, the rest of it after the run", 200, 40, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int64_t stylesAt = 0;
+        const QString path = Write(package(c.before, c.swallowed, c.after, &stylesAt));
+        const std::vector<std::pair<int64_t, int64_t>> unclaimed = {{stylesAt, stylesAt + styles}};
+        MemberRecords records;
+        ScanAndExtract(path, &records);
+        EXPECT_EQ(Unclaimed(path, Folder(), &records), unclaimed);
+        ScanAndExtract(path, nullptr);
+        EXPECT_EQ(Unclaimed(path, Folder(), nullptr), unclaimed);
+    }
+    // Without the lie, nothing is left to search.
+    const QByteArray intact = [&] {
+        PackageBuilder b;
+        b.Stored("mimetype", kMime);
+        for (int i = 0; i < 400; ++i) b.Stored(i % 2 ? "e" : "d/", "");
+        return b.Deflated("content.xml", content.bytes).Bytes();
+    }();
+    const QString path = Write(intact);
+    MemberRecords records;
+    ScanAndExtract(path, &records);
+    EXPECT_EQ(records.emptyHeaders.size(), 1u);
+    EXPECT_TRUE(Unclaimed(path, Folder(), &records).empty());
+}
+
 // What the scan kept of the package's end is what the checks look at: a
 // change made to the package afterwards goes unseen, and an intact package
 // is not opened again at all.

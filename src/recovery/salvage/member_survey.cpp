@@ -14,26 +14,26 @@ constexpr int64_t kDescriptorBytes = 16;
 }  // namespace
 
 void Runner::Survey() {
-    std::vector<LocalHeaderRecord>& walked = m_walked;
-    if (!m_records)
+    if (!m_records) {
+        m_walked.end.fileLength = m_length;
         WalkLocalHeaders(m_package, m_keepRunning,
-                         [&walked](const LocalHeaderRecord& r) { walked.push_back(r); });
-    const std::vector<LocalHeaderRecord>& records = m_records ? m_records->headers : walked;
-    for (size_t i = 0; i < records.size(); ++i) {
-        const LocalHeaderRecord& r = records[i];
+                         [this](const LocalHeaderRecord& r) { m_walked.AddHeader(r); });
+    }
+    const MemberRecords& walked = m_records ? *m_records : m_walked;
+    // Headers that hold nothing are no lost members either.
+    m_headersOnly = walked.emptyHeaders;
+    for (const LocalHeaderRecord& r : walked.headers) {
         Member m;
         m.path = MemberFilePath(r.entry.name);
         m.headerOffset = r.headerOffset;
         m.record = &r;
         m.dataOffset = std::min<int64_t>(int64_t(r.entry.dataOffset), m_length);
-        // A folder entry or an empty member holds no data, but its header
-        // is no lost member either.
-        const ByteRange header{m.headerOffset, m.dataOffset};
+        // A folder entry holds no data, but its header is no lost member either.
         if (m.path.isEmpty()) {
-            m_headersOnly.push_back(header);
+            m_headersOnly.push_back({m.headerOffset, m.dataOffset});
             continue;
         }
-        m.end = i + 1 < records.size() ? records[i + 1].headerOffset : m_length;
+        m.end = r.nextHeaderOffset >= 0 ? r.nextHeaderOffset : m_length;
         m.end = std::max(m.end, m.dataOffset);
         m.method = r.method;
         m.compressedSize = r.entry.compressedSize;
@@ -47,14 +47,11 @@ void Runner::Survey() {
             m.coveredEnd = m.dataOffset + m.compressedSize;
             if (r.descriptorFound)
                 m.coveredEnd = std::max(m.coveredEnd, r.descriptorOffset + kDescriptorBytes);
-        } else if (r.method == kMethodDeflate) {
+        } else {
             // Dropped by the scan for want of sizes: its data runs to the next header.
             m.recorded.crcKnown = crc != 0;
             m.recorded.crc = crc;
             m.coveredEnd = m.dataOffset;
-        } else {
-            m_headersOnly.push_back(header);  // an empty stored member
-            continue;
         }
         m.coveredEnd = std::min(m.coveredEnd, m_length);
         m_members.push_back(m);

@@ -134,15 +134,17 @@ private:
     platform::ReadOnlyFile m_package;
     bool m_openFailed = false;
     int64_t m_length = -1;
-    std::vector<LocalHeaderRecord> m_walked;  // when the scan recorded none
-    std::deque<Member> m_members;             // file order, found members after them; never moves
+    MemberRecords m_walked;        // when the scan recorded none
+    std::deque<Member> m_members;  // file order, found members after them; never moves
     std::vector<Attempt> m_attempts;
-    std::vector<ByteRange> m_headersOnly;  // local headers of entries that hold nothing
-    QSet<QString> m_whole;                 // paths holding a member recovered whole
-    QSet<QString> m_verified;              // of those, the ones whose CRC-32 matched
-    QSet<QString> m_written;               // paths salvage wrote and checked
-    QSet<QString> m_installed;             // files salvage put in the folder, by their path there
-    bool m_folderChanged = false;          // salvage put a file in the folder or took one out
+    // Local headers of entries that hold nothing; those that follow each
+    // other without data between share one stretch.
+    std::vector<ByteRange> m_headersOnly;
+    QSet<QString> m_whole;         // paths holding a member recovered whole
+    QSet<QString> m_verified;      // of those, the ones whose CRC-32 matched
+    QSet<QString> m_written;       // paths salvage wrote and checked
+    QSet<QString> m_installed;     // files salvage put in the folder, by their path there
+    bool m_folderChanged = false;  // salvage put a file in the folder or took one out
     bool m_contentSalvaged = false;
     XmlSalvage m_contentSalvage;
     SalvageResult m_result;

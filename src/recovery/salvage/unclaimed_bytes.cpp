@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "recovery/member_path.h"
+#include "recovery/salvage/header_runs.h"
 #include "recovery/salvage/salvage_run.h"
 
 namespace salvage_run {
@@ -50,16 +51,10 @@ void Runner::FindOrphans() {
     for (const Member& m : m_members) claimed.push_back({m.headerOffset, m.coveredEnd});
     // A header whose fields took a hit may claim the start of the next one;
     // it claims no byte from a local header signature on.
-    for (ByteRange r : m_headersOnly) {
-        if (OpenPackage()) {
-            QByteArray bytes(qsizetype(std::max<int64_t>(r.end - r.begin, 0)), '\0');
-            const int64_t got = m_package.ReadAt(r.begin, bytes.data(), bytes.size());
-            const qsizetype next = bytes.left(qsizetype(std::max<int64_t>(got, 0)))
-                                       .indexOf(QByteArray("PK\x03\x04", 4), 1);
-            if (next > 0) r.end = r.begin + next;
-        }
-        claimed.push_back(r);
-    }
+    if (!m_headersOnly.empty() && OpenPackage())
+        ClaimHeaderRuns(m_package, m_length, m_headersOnly, m_keepRunning, &claimed);
+    else
+        claimed.insert(claimed.end(), m_headersOnly.begin(), m_headersOnly.end());
     std::sort(claimed.begin(), claimed.end(),
               [](const ByteRange& a, const ByteRange& b) { return a.begin < b.begin; });
     std::vector<ByteRange> unclaimed;

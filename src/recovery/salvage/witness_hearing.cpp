@@ -40,12 +40,12 @@ bool Runner::Peek(int64_t at, unsigned char* bytes) {
 }
 
 std::vector<WalkedClaim> Runner::DoubtfulClaims() {
-    const std::vector<LocalHeaderRecord>& records = m_records ? m_records->headers : m_walked;
+    // A header after which the walk moved over no data claims nothing.
+    const MemberRecords& records = m_records ? *m_records : m_walked;
     std::vector<WalkedClaim> doubtful;
     const auto peek = [this](int64_t at, unsigned char* bytes) { return Peek(at, bytes); };
-    for (size_t i = 0; i < records.size(); ++i) {
-        const WalkedClaim claim{&records[i],
-                                i + 1 < records.size() ? records[i + 1].headerOffset : m_length};
+    for (const LocalHeaderRecord& r : records.headers) {
+        const WalkedClaim claim{&r, r.nextHeaderOffset >= 0 ? r.nextHeaderOffset : m_length};
         if (!ClaimHolds(claim, m_length, peek)) doubtful.push_back(claim);
     }
     return doubtful;
