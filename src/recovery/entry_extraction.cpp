@@ -13,6 +13,7 @@
 #include "recovery/member_output.h"
 #include "recovery/member_path.h"
 #include "recovery/member_records.h"
+#include "recovery/name_clash.h"
 #include "recovery/printable_text.h"
 #include "recovery/raw_inflate.h"
 #include "recovery/replaced_members.h"
@@ -181,18 +182,25 @@ int ExtractEntries(const QString& workingFolder, const QString& packagePath, Job
     if (records) {
         records->written.clear();
         records->written.reserve(count);
+        records->keptAs.clear();
     }
     ExtractionContext context{package, &guard, {}, {}, records, int(folder.size())};
     QSet<QString> madeFolders;
     // A member written to the same file as an earlier one replaces it: the
     // file is written once, not once per copy.
     ReplacedMembers replaced;
+    // A file with the name another member needs as a folder would keep that
+    // folder from being made, or fail itself, whichever comes second: with
+    // the completion switch, it is written under a name of its own.
+    FolderNameClashes clashes;
     for (int i = 0; i < count; ++i) {
         MemberPath path = SplitMemberName(view->Entry(i).name);
         FitLevelsToFileSystem(&path);
         replaced.Add(path);
+        if (params->completePackages) clashes.Add(path);
     }
     replaced.Finish();
+    const QHash<QString, QString> ownNames = clashes.OwnNames();
     for (int i = 0; i < count; ++i) {
         if (running.load(std::memory_order_relaxed) == 0) {
             notes->cutShort = true;
@@ -202,16 +210,20 @@ int ExtractEntries(const QString& workingFolder, const QString& packagePath, Job
         QString outputPath = entry.name;
         bool shortened = false;
         CreateEntryFolders(folder, outputPath, view, &madeFolders, &shortened);
-        if (shortened)
+        const QString own = ownNames.value(outputPath.mid(folder.size()));
+        if (!own.isEmpty()) outputPath = folder + own;
+        const char* why = !own.isEmpty() ? "has the name of a folder of the package"
+                          : shortened    ? "has a name too long for the file system"
+                          : WithoutControlCharacters(entry.name) != entry.name
+                              ? "has control characters in its name"
+                              : nullptr;
+        if (why)
             view->AppendLog(packagePath + " member " + QString(entry.name).replace('\\', '/') +
-                                " has a name too long for the file system; it is kept as " +
-                                outputPath.mid(folder.size()) + "....\r\n",
+                                ' ' + why + "; it is kept as " + outputPath.mid(folder.size()) +
+                                "....\r\n",
                             kLogBlack);
-        else if (WithoutControlCharacters(entry.name) != entry.name)
-            view->AppendLog(packagePath + " member " + QString(entry.name).replace('\\', '/') +
-                                " has control characters in its name; it is kept as " +
-                                outputPath.mid(folder.size()) + "....\r\n",
-                            kLogBlack);
+        if (records && (shortened || !own.isEmpty()))
+            records->keptAs.insert(MemberFilePath(entry.name), outputPath.mid(folder.size()));
         if (replaced.Waits(i)) {
             view->SetProgressPos(ProgressBar::File, i);
             continue;

@@ -40,6 +40,10 @@ struct MemberRecords {
     // later member written to the same path replaces the earlier one, as its
     // file does.
     QHash<QString, Written> written;
+    // A member the extraction wrote under another path than its name gives
+    // (a level too long for the file system, a file with a folder's name):
+    // by the path its name gives (MemberFilePath), the path it was written to.
+    QHash<QString, QString> keptAs;
 
     // Whether the extracted members make a presentation, once the repair has
     // looked; the checks look again only where they changed the folder.

@@ -9,6 +9,7 @@
 #include "platform/folders.h"
 #include "recovery/job_control.h"
 #include "recovery/member_name_text.h"
+#include "recovery/name_clash.h"
 #include "recovery/package_kind.h"
 #include "recovery/work_area.h"
 
@@ -319,6 +320,12 @@ CompletionResult CompletePackage(const WorkArea& area) {
         if (picture.isEmpty()) break;
         // An empty member holds nothing; the stand-in takes its name in the package.
         if (platform::FileExists(recovered)) platform::DeleteFile(recovered);
+        // A file with the name of a folder the stand-in goes in would make
+        // the package hold a file and a folder of one name: it moves aside.
+        QHash<QString, QString> moved;
+        ClearWayFor(folder, name, &moved);
+        for (auto it = moved.cbegin(); it != moved.cend(); ++it)
+            result.keptAs.append({DecodedMemberName(it.key()), DecodedMemberName(it.value())});
         platform::CreateFolder(placeholders);
         // Under the stored form too, so the package names the stand-in with
         // the UTF-8 bytes the document's reference has.
@@ -369,6 +376,8 @@ QStringList CompletionDone(const CompletionResult& result) {
     if (!result.lostPictures.isEmpty())
         done << QString("%1 lost picture(s) replaced by a placeholder")
                     .arg(result.lostPictures.size());
+    for (const auto& [name, own] : result.keptAs)
+        done << name + " has the name of a folder of the package, kept as " + own;
     return done;
 }
 

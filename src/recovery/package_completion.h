@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +12,12 @@ struct CompletionResult {
     // A well-formed manifest that missed members or named missing ones was brought in line.
     bool manifestAligned = false;
     QStringList lostPictures;  // member names that got a stand-in picture
-    bool Changed() const { return manifestRebuilt || manifestAligned || !lostPictures.isEmpty(); }
+    // Files that had the name of a folder a stand-in needs, each with the
+    // name of its own it was given.
+    QList<QPair<QString, QString>> keptAs;
+    bool Changed() const {
+        return manifestRebuilt || manifestAligned || !lostPictures.isEmpty() || !keptAs.isEmpty();
+    }
 };
 
 // The stand-in picture: a small grey card that says the picture was lost.

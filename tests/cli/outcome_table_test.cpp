@@ -72,6 +72,20 @@ QByteArray DamagedJpegPackage(int zeroAt) {
         .Bytes();
 }
 
+// A file "Pictures" before the folder's picture, a file "META-INF" after
+// the manifest, each named in the central directory too.
+QByteArray MembersNamedLikeFolders(const QByteArray& picture) {
+    return PackageBuilder()
+        .Stored("mimetype", kMime)
+        .Deflated("content.xml", Content(Image("a.png")))
+        .Stored("Pictures", "a file")
+        .Stored("Pictures/a.png", picture)
+        .Deflated("META-INF/manifest.xml", Manifest({"content.xml", "Pictures/a.png"}))
+        .Stored("META-INF", "another file")
+        .CentralDirectory()
+        .Bytes();
+}
+
 // How a case runs: what it writes, and a disk the extraction sees (empty: the real one).
 struct Case {
     const char* name;
@@ -119,6 +133,12 @@ std::vector<Case> Cases() {
                  .CentralDirectory()
                  .Bytes();
          },
+         {},
+         RowOutcome::Result::Repaired,
+         "slides kept: 2",
+         RunResult::AllWhole},
+        {"MembersNamedLikeFolders",
+         [=] { return MembersNamedLikeFolders(picture); },
          {},
          RowOutcome::Result::Repaired,
          "slides kept: 2",
@@ -333,6 +353,28 @@ TEST_P(OutcomeTable, EachPackageGivesItsOutcomeSummaryAndStatus) {
             EXPECT_FALSE(platform::PathExists(tmp.Path("out/TORVEX_") + c.name + ".odp"));
         }
     }
+}
+
+// Each member named like a folder is saved once, under a name of its own,
+// and the checks after the extraction find it there: no witness reads it
+// again, and no second copy is made.
+TEST_P(OutcomeTable, AMemberNamedLikeAFolderIsSavedOnceUnderANameOfItsOwn) {
+    const Case c{"clash", [] { return MembersNamedLikeFolders("\x89PNG picture"); },
+                 {},      RowOutcome::Result::Repaired,
+                 "",      RunResult::AllWhole};
+    const Run run = RepairAndSave(c);
+    ASSERT_EQ(run.save.rows.size(), 1u);
+    ASSERT_TRUE(run.save.rows[0].Saved());
+    EXPECT_TRUE(run.repair.salvage.fromWitnesses.isEmpty());
+    EXPECT_TRUE(run.repair.salvage.keptAs.isEmpty());
+    QProcess list;
+    list.start("unzip", {"-Z1", run.save.rows[0].packagePath});
+    ASSERT_TRUE(list.waitForFinished());
+    QStringList members = QString::fromUtf8(list.readAllStandardOutput()).split('\n');
+    members.removeAll(QString());
+    members.sort();
+    EXPECT_EQ(members, QStringList({"META-INF/manifest.xml", "META-INF~1", "Pictures/a.png",
+                                    "Pictures~1", "content.xml", "mimetype"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, OutcomeTable, ::testing::Values(Loop::Window, Loop::Terminal),

@@ -339,6 +339,31 @@ TEST_F(CompletionTest, AManifestListingAUtf8NameIsLeftAsWritten) {
     EXPECT_EQ(Read(m_folder + "/META-INF/manifest.xml"), manifest);
 }
 
+// A lost picture's stand-in goes in a folder that a recovered file has the
+// name of: the package would hold a file and a folder of one name and would
+// not open. The file moves aside to a name of its own, the manifest lists
+// it there, and the log line says so.
+TEST_F(CompletionTest, AFileInTheWayOfAStandInMovesAside) {
+    Write("content.xml", Content("1.2", Image("Pictures/a.png")).toUtf8());
+    Write("Pictures", "a member with the folder's name");
+
+    const CompletionResult result = CompletePackage(WorkArea::OfFolder(m_folder));
+    EXPECT_EQ(result.lostPictures, QStringList({"Pictures/a.png"}));
+    EXPECT_EQ(Read(m_folder + "/Pictures~1"), "a member with the folder's name");
+    EXPECT_FALSE(QFile::exists(m_folder + "/Pictures"));
+    EXPECT_EQ(Read(WorkArea::OfFolder(m_folder).Placeholders() + "/Pictures/a.png"),
+              PlaceholderPicture());
+    const Manifest m = ReadManifest(m_folder + "/META-INF/manifest.xml");
+    QStringList paths;
+    for (const ManifestEntry& e : m.entries) paths << e.path;
+    paths.sort();
+    EXPECT_EQ(paths, QStringList({"/", "Pictures/a.png", "Pictures~1", "content.xml"}));
+    EXPECT_EQ(CompletionLogLine("/t/talk.odp", result),
+              "/t/talk.odp file is completed: manifest rebuilt, 1 lost picture(s) replaced by a "
+              "placeholder, Pictures has the name of a folder of the package, kept as "
+              "Pictures~1....\r\n");
+}
+
 TEST_F(CompletionTest, AManifestIsBroughtInLineWithTheMembers) {
     Write(
         "META-INF/manifest.xml",

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <functional>
+#include <map>
 #include <tuple>
 
 #include "platform/errors.h"
@@ -19,6 +20,7 @@
 #include "recovery/entry_scanner.h"
 #include "recovery/member_path.h"
 #include "recovery/member_records.h"
+#include "recovery/name_clash.h"
 #include "recovery/write_guard.h"
 #include "support/package_builder.h"
 #include "support/private_temp_dir.h"
@@ -407,7 +409,8 @@ TEST(ExtractEntries, KeepsALongEnoughContentDocument) {
 
 // Members that share a file: the last one that can be written is what the
 // file holds, as when each is written in its turn; a name that is also a
-// folder of another member keeps the order it was met in.
+// folder of another member goes to a name of its own, where the last one
+// written is what it holds too.
 TEST(ExtractEntries, MembersOfOneNameLeaveTheLastThatCanBeWritten) {
     const QByteArray broken = BrokenHalfway(kSlides);
     const auto good = [](PackageBuilder& b, const QByteArray& name, const QByteArray& bytes) {
@@ -421,7 +424,7 @@ TEST(ExtractEntries, MembersOfOneNameLeaveTheLastThatCanBeWritten) {
         const char* label;
         std::vector<std::tuple<QByteArray, QByteArray, Add>> members;
         QStringList tree;
-        QByteArray x;  // what x.xml (or x) holds
+        QByteArray x;  // what x.xml (or x~1) holds
     } cases[] = {
         {"the last of three",
          {{"x.xml", "one", good}, {"x.xml", "two", good}, {"x.xml", "three", good}},
@@ -441,7 +444,7 @@ TEST(ExtractEntries, MembersOfOneNameLeaveTheLastThatCanBeWritten) {
          "two"},
         {"a name another member needs as a folder",
          {{"x", "one", good}, {"x/y", "in", good}, {"x", "two", good}},
-         {"x"},
+         {"x/", "x/y", "x~1"},
          "two"},
     };
     for (const auto& c : cases) {
@@ -459,7 +462,7 @@ TEST(ExtractEntries, MembersOfOneNameLeaveTheLastThatCanBeWritten) {
         QStringList tree = Tree(folder);
         tree.removeAll("content.xml");  // the built-in document
         EXPECT_EQ(tree, c.tree);
-        const QString x = c.tree.contains("x") ? "x" : "x.xml";
+        const QString x = c.tree.contains("x~1") ? "x~1" : "x.xml";
         EXPECT_EQ(ReadAll(folder + '/' + x), c.x);
         ASSERT_TRUE(records.written.contains(x));
         EXPECT_EQ(records.written[x].crc, PackageBuilder::Crc32(c.x));
@@ -696,8 +699,6 @@ TEST(WriteGuard, KeepsOneGiBOrFivePercentWhicheverIsMore) {
     EXPECT_EQ(blind.Check(1), WriteVerdict::Stopped);
 }
 
-}  // namespace
-
 // A member name near the file system's limit is written under it; one past it
 // is written under a shortened name that keeps its extension, with a log line.
 TEST(ExtractEntries, NamesTooLongForTheFileSystemAreShortenedNotLost) {
@@ -730,3 +731,162 @@ TEST(ExtractEntries, NamesTooLongForTheFileSystemAreShortenedNotLost) {
     EXPECT_EQ(Tree(folder),
               QStringList({"content.xml", QString(fits), "Pictures/", "Pictures/" + pictures[0]}));
 }
+
+// --- Names that clash with folders. -----------------------------------------
+
+// A member named like a folder of the package (a file "Pictures" beside
+// "Pictures/a.png", a file "META-INF") cannot be a file beside that folder.
+// With the completion switch it is kept under a name of its own, whichever
+// of the two comes first, and the log says so; without it, the plain walk
+// keeps whichever came first and renames nothing.
+struct ClashCase {
+    const char* label;
+    std::vector<std::pair<QByteArray, QByteArray>> members;  // stored, in this order
+    bool complete;
+    QStringList tree;                        // the working folder, content.xml aside
+    std::map<QString, QByteArray> contents;  // files and what they hold
+    QStringList keptAs;                      // "name -> own name" in the log, in order
+};
+
+std::vector<ClashCase> ClashCases() {
+    return {
+        {"FileFirst",
+         {{"Pictures", "file"}, {"Pictures/a.png", "picture"}},
+         true,
+         {"Pictures/", "Pictures/a.png", "Pictures~1"},
+         {{"Pictures~1", "file"}, {"Pictures/a.png", "picture"}},
+         {"Pictures -> Pictures~1"}},
+        {"FolderFirst",
+         {{"Pictures/a.png", "picture"}, {"Pictures", "file"}},
+         true,
+         {"Pictures/", "Pictures/a.png", "Pictures~1"},
+         {{"Pictures~1", "file"}, {"Pictures/a.png", "picture"}},
+         {"Pictures -> Pictures~1"}},
+        {"OwnNameTakenAndTwoClashes",
+         {{"META-INF", "meta"},
+          {"Pictures~1", "taken"},
+          {"META-INF/manifest.xml", "manifest"},
+          {"Pictures/a.png", "picture"},
+          {"Pictures", "file"}},
+         true,
+         {"META-INF/", "META-INF/manifest.xml", "META-INF~1", "Pictures/", "Pictures/a.png",
+          "Pictures~1", "Pictures~2"},
+         {{"META-INF~1", "meta"}, {"Pictures~1", "taken"}, {"Pictures~2", "file"}},
+         {"META-INF -> META-INF~1", "Pictures -> Pictures~2"}},
+        {"ExtensionStaysLast",
+         {{"Pictures/a.png", "picture"}, {"Pictures/a.png/x", "deeper"}},
+         true,
+         {"Pictures/", "Pictures/a.png/", "Pictures/a.png/x", "Pictures/a~1.png"},
+         {{"Pictures/a~1.png", "picture"}, {"Pictures/a.png/x", "deeper"}},
+         {"Pictures/a.png -> Pictures/a~1.png"}},
+        {"PlainFileFirst",
+         {{"Pictures", "file"}, {"Pictures/a.png", "picture"}},
+         false,
+         {"Pictures"},
+         {{"Pictures", "file"}},
+         {}},
+        {"PlainFolderFirst",
+         {{"Pictures/a.png", "picture"}, {"Pictures", "file"}},
+         false,
+         {"Pictures/", "Pictures/a.png"},
+         {{"Pictures/a.png", "picture"}},
+         {}},
+    };
+}
+
+class NameClash : public ::testing::TestWithParam<ClashCase> {};
+
+TEST_P(NameClash, NeitherTheFileNorTheFolderIsLost) {
+    const ClashCase& c = GetParam();
+    PrivateTempDir tmp;
+    const QString package = tmp.Path("p.odp");
+    PackageBuilder b;
+    for (const auto& [name, bytes] : c.members) b.Stored(name, bytes);
+    ASSERT_TRUE(b.WriteTo(package));
+    const QString folder = tmp.Path("w");
+    ASSERT_EQ(platform::CreateFolder(folder), 0);
+    JobControl control;
+    control.SetProcessRunning(1);
+    RecordingJobView view;
+    JobParams params{&control, &view};
+    params.completePackages = c.complete;
+    MemberRecords records;
+    ASSERT_EQ(ScanPackage(package, &params, nullptr, &records), 1);
+    ASSERT_EQ(ExtractEntries(folder, package, &params, nullptr, &records), 1);
+
+    QStringList tree = Tree(folder);
+    tree.removeAll("content.xml");
+    EXPECT_EQ(tree, c.tree);
+    for (const auto& [file, bytes] : c.contents) {
+        EXPECT_EQ(ReadAll(folder + '/' + file), bytes) << file.toStdString();
+        // The checks after the extraction find each file by its member.
+        ASSERT_TRUE(records.written.contains(file)) << file.toStdString();
+        EXPECT_EQ(records.written[file].crc, PackageBuilder::Crc32(bytes));
+    }
+    QStringList said, kept;
+    const QString start = package + " member ";
+    const QString middle = " has the name of a folder of the package; it is kept as ";
+    for (const RecordingJobView::LogLine& line : view.log) {
+        if (!line.text.contains(middle)) continue;
+        EXPECT_TRUE(line.text.startsWith(start) && line.text.endsWith("....\r\n"))
+            << line.text.toStdString();
+        said << line.text.mid(start.size()).chopped(6).replace(middle, " -> ");
+    }
+    for (auto it = records.keptAs.cbegin(); it != records.keptAs.cend(); ++it)
+        kept << it.key() + " -> " + it.value();
+    kept.sort();
+    EXPECT_EQ(said, c.keptAs);
+    EXPECT_EQ(kept, c.keptAs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Extraction, NameClash, ::testing::ValuesIn(ClashCases()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// What is already in a folder when a file is to go in: a file with the name
+// of one of its folders moves aside, a folder with its own name leaves it a
+// name of its own, and nothing moves when nothing is in the way.
+TEST(ClearWayFor, MovesAFileAsideOrGivesTheNewFileANameOfItsOwn) {
+    const struct {
+        const char* label;
+        std::vector<QString> files, folders;  // there before
+        QString path;
+        QString written;
+        QStringList moved;  // "from -> to"
+    } cases[] = {
+        {"a file where a folder goes",
+         {"Pictures", "Pictures~1"},
+         {},
+         "Pictures/a.png",
+         "Pictures/a.png",
+         {"Pictures -> Pictures~2"}},
+        {"a folder where the file goes",
+         {},
+         {"Pictures/a.png"},
+         "Pictures/a.png",
+         "Pictures/a~1.png",
+         {"Pictures/a.png -> Pictures/a~1.png"}},
+        {"nothing in the way", {"Pictures/b.png"}, {}, "Pictures/a.png", "Pictures/a.png", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        PrivateTempDir tmp;
+        const QString folder = tmp.Path("w");
+        for (const QString& f : c.folders) ASSERT_TRUE(QDir().mkpath(folder + '/' + f));
+        for (const QString& f : c.files) {
+            QDir().mkpath(QFileInfo(folder + '/' + f).path());
+            WriteBytes(folder + '/' + f, f.toUtf8());
+        }
+        QHash<QString, QString> moved;
+        EXPECT_EQ(ClearWayFor(folder, c.path, &moved), c.written);
+        QStringList said;
+        for (auto it = moved.cbegin(); it != moved.cend(); ++it)
+            said << it.key() + " -> " + it.value();
+        EXPECT_EQ(said, c.moved);
+        for (const QString& f : c.files) {
+            const QString to = moved.value(f, f);
+            EXPECT_EQ(ReadAll(folder + '/' + to), f.toUtf8()) << to.toStdString();
+        }
+    }
+}
+
+}  // namespace

@@ -24,7 +24,7 @@ void Runner::Survey() {
     m_headersOnly = walked.emptyHeaders;
     for (const LocalHeaderRecord& r : walked.headers) {
         Member m;
-        m.path = MemberFilePath(r.entry.name);
+        m.path = PathOf(r.entry.name);
         m.headerOffset = r.headerOffset;
         m.record = &r;
         m.dataOffset = std::min<int64_t>(int64_t(r.entry.dataOffset), m_length);

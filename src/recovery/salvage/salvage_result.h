@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 // What salvage did for one repaired package; the completion log line and
@@ -33,11 +35,14 @@ struct SalvageResult {
     QStringList leftOut;  // XML members that were not well-formed and could not be salvaged
     // Pictures that failed their CRC-32 and are kept as found, since they still decode.
     QStringList damagedPictures;
+    // Files that had the name of a folder (or a folder the name of the file
+    // salvage put there), each with the name of its own it was given.
+    QList<QPair<QString, QString>> keptAs;
 
     bool Changed() const {
         return !toStreamEnd.isEmpty() || !putRight.isEmpty() || !fromWitnesses.isEmpty() ||
                !foundWithoutHeader.isEmpty() || !foundInClaims.isEmpty() || !salvaged.isEmpty() ||
                !mended.isEmpty() || !mendedWithLoss.isEmpty() || !leftOut.isEmpty() ||
-               !damagedPictures.isEmpty() || slides == Slides::Lost;
+               !damagedPictures.isEmpty() || !keptAs.isEmpty() || slides == Slides::Lost;
     }
 };

@@ -112,6 +112,8 @@ private:
     void TryMember(const Member& m);
     void FindOrphans();
     void SalvageXml(Attempt& attempt);
+    // Puts `bytes` in the folder as the file at `path`; false when it could
+    // not be written.
     bool Install(const QString& path, QIODevice& bytes);
     // One flipped bit in a damaged Deflate member, of any kind, put right.
     bool PutBitRight(const Member& m, const Attempt& attempt);
@@ -124,6 +126,10 @@ private:
     int RecordedSlides() const;
     void SettleContent();
     QString FullPath(const QString& relative) const { return m_folder + '/' + relative; }
+    // The path below the folder of the member named `name` (one character
+    // per stored byte): where its name leads, or where the extraction kept
+    // it instead (a name too long, a file with a folder's name).
+    QString PathOf(const QString& name) const;
     bool Running() const { return m_keepRunning(); }
 
     const QString m_folder;

@@ -3,6 +3,7 @@
 #include "platform/folders.h"
 #include "recovery/entry_extraction.h"
 #include "recovery/member_output.h"
+#include "recovery/name_clash.h"
 #include "recovery/salvage/salvage_run.h"
 
 namespace salvage_run {
@@ -23,8 +24,26 @@ bool Runner::OpenPackage() {
     return true;
 }
 
-bool Runner::Install(const QString& path, QIODevice& bytes) {
-    QString output = path;
+QString Runner::PathOf(const QString& name) const {
+    const QString path = MemberFilePath(name);
+    return m_records ? m_records->keptAs.value(path, path) : path;
+}
+
+bool Runner::Install(const QString& wanted, QIODevice& bytes) {
+    // A file with the name of a folder the member goes in moves aside, and a
+    // folder with the member's name leaves it a name of its own: a folder
+    // cannot hold a file and a folder of one name.
+    QHash<QString, QString> moved;
+    QString output = ClearWayFor(m_folder, QString(wanted), &moved);
+    for (auto it = moved.cbegin(); it != moved.cend(); ++it) {
+        m_result.keptAs.append({it.key(), it.value()});
+        m_folderChanged = true;
+        if (it.value() == output) continue;  // the member's own file, not written yet
+        for (QSet<QString>* paths : {&m_whole, &m_verified, &m_written, &m_installed})
+            if (paths->remove(it.key())) paths->insert(it.value());
+        for (Member& m : m_members)
+            if (m.path == it.key()) m.path = it.value();
+    }
     CreateEntryFolders(m_folder, output, nullptr);
     if (platform::PathExists(output) && !platform::FileExists(output)) return false;
     MemberOutput file(output);

@@ -38,7 +38,7 @@ bool Runner::SomethingMissing(const std::vector<DirectoryEntry>* named) const {
             if (!m_whole.contains(key)) return true;
     for (const DirectoryEntry& e : *named) {
         if (e.size == 0) continue;  // a folder or an empty member: nothing to recover
-        const QString path = MemberFilePath(QString::fromLatin1(e.name));
+        const QString path = PathOf(QString::fromLatin1(e.name));
         if (!path.isEmpty() && !m_whole.contains(path)) return true;
     }
     return false;
@@ -78,7 +78,7 @@ void Runner::FindOrphans() {
     const size_t before = m_members.size();
     for (const FoundMember& f : found) {
         Member m;
-        m.path = MemberFilePath(f.name);
+        m.path = PathOf(f.name);
         if (m.path.isEmpty() || m_whole.contains(m.path)) continue;  // never replace a whole one
         m.found = true;
         m.headerOffset = m.dataOffset = std::clamp<int64_t>(f.dataOffset, 0, m_length);

@@ -108,8 +108,8 @@ void Runner::HearWitnesses() {
         if (!Running()) return;
         QString stored = QString::fromLatin1(s.name);
         stored.replace('/', '\\');
-        const QString path = MemberFilePath(stored);
-        const QString oldPath = s.walked ? MemberFilePath(s.walked->entry.name) : QString();
+        const QString path = PathOf(stored);
+        const QString oldPath = s.walked ? PathOf(s.walked->entry.name) : QString();
         if (path.isEmpty()) {
             // A folder's entry whose name lied: the file made of it goes.
             if (!oldPath.isEmpty()) oldPaths.insert(oldPath);
