@@ -2,14 +2,16 @@
 """The single-fault bench: copies of intact decks with one bit flipped each,
 and how many of their members each tool gives back byte for byte.
 
-    faults.py make OUT DECK... [--data N]
+    faults.py make OUT DECK... [--data N] [--no-directory]
         Writes OUT/copies/*.odp: for every byte of every local header, data
         descriptor and the central directory (with its end records) of each
         DECK, one copy with one bit of that byte flipped, and N more copies
         (default 24 per deck) with a bit flipped in member data, spread evenly
         over it. The bit flipped in a byte goes round 0..7 with the byte's
         offset. OUT/copies.json lists every copy: its deck, where the bit is
-        and what kind of byte it is.
+        and what kind of byte it is. With --no-directory, every copy ends
+        where the central directory began (no witness but the local headers
+        and descriptors), and no byte of the directory is flipped.
 
     faults.py count OUT TOOL FOLDER [PREFIX]
         For every copy, the members of its deck found in what TOOL gave back
@@ -70,7 +72,7 @@ def regions(data):
     return out
 
 
-def make(out, decks, data_samples):
+def make(out, decks, data_samples, no_directory=False):
     out = Path(out)
     (out / "copies").mkdir(parents=True, exist_ok=True)
     listing = {}
@@ -80,6 +82,9 @@ def make(out, decks, data_samples):
         stem = deck.stem
         places = []
         spans = regions(data)
+        if no_directory:
+            data = data[:min(b for b, e, k in spans if k == "central")]
+            spans = [s for s in spans if s[2] != "central"]
         for begin, end, kind in spans:
             if kind != "data":
                 places += [(p, kind) for p in range(begin, end)]
@@ -201,15 +206,18 @@ def main(argv):
         sys.exit(__doc__)
     command, out = argv[1], argv[2]
     if command == "make":
-        decks, samples = [], 24
+        decks, samples, no_directory = [], 24, False
         rest = argv[3:]
         while rest:
             if rest[0] == "--data":
                 samples = int(rest[1])
                 rest = rest[2:]
+            elif rest[0] == "--no-directory":
+                no_directory = True
+                rest.pop(0)
             else:
                 decks.append(rest.pop(0))
-        make(out, decks, samples)
+        make(out, decks, samples, no_directory)
     elif command == "count":
         count(out, argv[3], argv[4], argv[5] if len(argv) > 5 else "")
     elif command == "zipfile":

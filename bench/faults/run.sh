@@ -9,6 +9,8 @@
 # Decks default to /work/shared/corpus/real/*.odp, and, when soffice is
 # installed, two decks LibreOffice saves from bench/libreoffice/make_deck.py.
 # FAULTS_LIST=1 lists every copy pelmark-cli lost a member of.
+# FAULTS_NO_DIRECTORY=1 cuts every copy where its central directory began
+# (the local headers and descriptors are then the only witnesses).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$here/build}"
@@ -37,7 +39,9 @@ if [ ${#decks[@]} -eq 0 ]; then
 fi
 
 export TMPDIR="$work"
-python3 "$faults" make "$work" "${decks[@]}" --data "$samples"
+no_directory=()
+[ -n "${FAULTS_NO_DIRECTORY:-}" ] && no_directory=(--no-directory)
+python3 "$faults" make "$work" "${decks[@]}" --data "$samples" "${no_directory[@]}"
 mkdir -p "$work/pelmark" "$work/walk" "$work/7z"
 ls "$work/copies"/*.odp | xargs -d '\n' "$cli" -j 1 -q --no-media -o "$work/pelmark" > /dev/null 2>&1 || true
 ls "$work/copies"/*.odp | xargs -d '\n' "$cli" -j 1 -q --no-media --no-complete -o "$work/walk" > /dev/null 2>&1 || true

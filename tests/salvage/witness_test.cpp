@@ -317,6 +317,53 @@ TEST(CentralEntries, FoundByItsSizeWhenTheOffsetLiesAndBySignaturesWhenTheEndRec
     EXPECT_EQ(names(endGone), all);
 }
 
+TEST(CentralEntries, Zip64SizesAndOffsetComeFromTheExtraFieldAsFarAsItHoldsThem) {
+    // One file header whose sizes and offset hold the marker, then the end record.
+    const auto directory = [](int extraFields) {
+        QByteArray extra(4 + 8 * extraFields, '\0');
+        Put16(extra, 0, 0x0001);
+        Put16(extra, 2, uint16_t(8 * extraFields));
+        const uint64_t values[] = {5000000000ull, 4000000000ull, 7};
+        for (int i = 0; i < extraFields; ++i)
+            for (int b = 0; b < 8; ++b) extra[4 + 8 * i + b] = char((values[i] >> (8 * b)) & 0xFF);
+        QByteArray b(46, '\0');
+        b.replace(0, 4, QByteArray("PK\x01\x02", 4));
+        Put16(b, 10, 8);
+        Put32(b, 16, 0x12345678);
+        Put32(b, 20, 0xFFFFFFFF);
+        Put32(b, 24, 0xFFFFFFFF);
+        Put16(b, 28, 5);
+        Put16(b, 30, uint16_t(extra.size()));
+        Put32(b, 42, 0xFFFFFFFF);
+        b += "a.bin" + extra;
+        QByteArray end(22, '\0');
+        end.replace(0, 4, QByteArray("PK\x05\x06", 4));
+        Put16(end, 8, 1);
+        Put16(end, 10, 1);
+        Put32(end, 12, uint32_t(b.size()));
+        return b + end;
+    };
+    const int64_t length = int64_t(1) << 40;  // the directory ends a large file
+    const QByteArray whole = directory(3);
+    const auto* p = reinterpret_cast<const unsigned char*>(whole.constData());
+    std::vector<CentralEntry> entries =
+        CentralEntriesIn(p, whole.size(), length - whole.size(), length);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "a.bin");
+    EXPECT_EQ(entries[0].method, 8);
+    EXPECT_EQ(entries[0].crc, 0x12345678u);
+    EXPECT_EQ(entries[0].uncompressedSize, 5000000000ull);
+    EXPECT_EQ(entries[0].compressedSize, 4000000000ull);
+    EXPECT_EQ(entries[0].headerOffset, 7);
+    // A field the extra record has no room for keeps the marker.
+    const QByteArray short2 = directory(2);
+    entries = CentralEntriesIn(reinterpret_cast<const unsigned char*>(short2.constData()),
+                               short2.size(), length - short2.size(), length);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].compressedSize, 4000000000ull);
+    EXPECT_EQ(entries[0].headerOffset, 0xFFFFFFFF);
+}
+
 TEST(ChooseName, TheDataKeepsTheNameTheManifestListsAndTheWalkKeepsATie) {
     const QSet<QByteArray> listed{"content.xml", "Pictures/a.png"};
     EXPECT_EQ(ChooseName("cnntent.xml", "content.xml", listed, {}), "content.xml");

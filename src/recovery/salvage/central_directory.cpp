@@ -5,17 +5,10 @@
 #include "platform/files.h"
 #include "recovery/zip_cursor.h"
 
-namespace {
-
-// A directory larger than this is searched like any other bytes.
-constexpr int64_t kMaxDirectoryBytes = int64_t(64) << 20;
-
-}  // namespace
-
 bool IsWholeCentralDirectory(const platform::ReadOnlyFile& file, int64_t begin, int64_t end,
                              std::vector<DirectoryEntry>* entries) {
     const int64_t length = end - begin;
-    if (length < zip::end_record::kSize || length > kMaxDirectoryBytes) return false;
+    if (length < zip::end_record::kSize || length > kMaxCentralDirectoryBytes) return false;
     // Bytes that start with no record are not read in whole.
     unsigned char start[zip::kSignatureBytes];
     if (file.ReadAt(begin, start, zip::kSignatureBytes) != zip::kSignatureBytes ||
@@ -29,7 +22,7 @@ bool IsWholeCentralDirectory(const platform::ReadOnlyFile& file, int64_t begin, 
 
 bool IsWholeCentralDirectory(const unsigned char* p, int64_t length,
                              std::vector<DirectoryEntry>* entries) {
-    if (length < zip::end_record::kSize || length > kMaxDirectoryBytes) return false;
+    if (length < zip::end_record::kSize || length > kMaxCentralDirectoryBytes) return false;
     zip::Cursor c(p, size_t(length));
 
     uint64_t headers = 0;

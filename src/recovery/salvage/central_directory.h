@@ -8,6 +8,10 @@ namespace platform {
 class ReadOnlyFile;
 }
 
+// A central directory larger than this is not read as one: it is searched
+// like any other bytes, and its entries are not taken as witnesses.
+constexpr int64_t kMaxCentralDirectoryBytes = int64_t(64) << 20;
+
 // A member as a central directory file header names it.
 struct DirectoryEntry {
     QByteArray name;    // as stored, "/" between levels

@@ -5,7 +5,8 @@
 
 #include "platform/files.h"
 #include "recovery/entry_scanner.h"
-#include "recovery/zip_format.h"
+#include "recovery/salvage/central_directory.h"
+#include "recovery/zip_cursor.h"
 
 namespace {
 
@@ -15,40 +16,36 @@ constexpr int64_t kLocatorBytes = zip::zip64_end::kLocatorSize;
 constexpr int64_t kZip64EndBytes = zip::zip64_end::kFixedSize;
 // An end record lies within its largest comment of the end of the file.
 constexpr int64_t kEndSearch = kEndBytes + 0xFFFF;
-// A directory larger than this is not read.
-constexpr int64_t kMaxDirectoryBytes = int64_t(64) << 20;
+// In the zip64 locator, the offset of the zip64 end record; in that record,
+// the directory's offset (its size is zip::zip64_end::kDirectorySize).
+constexpr int kLocatorRecordOffset = 8;
+constexpr int kZip64DirectoryOffset = 48;
 using zip::kZip64ExtraId;
 using zip::kZip64Marker;
-
-uint64_t Le(const unsigned char* p, int bytes) {
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
 
 // The zip64 extra field gives, in this order, each of the uncompressed size,
 // the compressed size and the header offset whose 32-bit field holds the marker.
 void ReadZip64Extra(const unsigned char* extra, int64_t count, CentralEntry* e, bool wantSize,
                     bool wantCompressed, bool wantOffset) {
-    for (int64_t at = 0; at + 4 <= count;) {
-        const uint16_t id = uint16_t(Le(extra + at, 2));
-        const int64_t size = int64_t(Le(extra + at + 2, 2));
-        at += 4;
-        if (id == kZip64ExtraId) {
-            const int64_t end = std::min(at + size, count);
-            const auto take = [&](uint64_t* field) {
-                if (at + 8 > end) return;
-                *field = Le(extra + at, 8);
-                at += 8;
-            };
-            uint64_t offset = uint64_t(e->headerOffset);
-            if (wantSize) take(&e->uncompressedSize);
-            if (wantCompressed) take(&e->compressedSize);
-            if (wantOffset) take(&offset);
-            e->headerOffset = int64_t(std::min<uint64_t>(offset, INT64_MAX));
-            return;
+    zip::Cursor c(extra, size_t(count));
+    while (c.Has(zip::kExtraRecordHeader)) {
+        const uint16_t id = c.U16();
+        const uint16_t size = c.U16();
+        if (id != kZip64ExtraId) {
+            c.Skip(size);
+            continue;
         }
-        at += size;
+        // The fields its size and the bytes in hand both hold.
+        zip::Cursor fields(extra + c.Position(), std::min<size_t>(size, c.Remaining()));
+        const auto take = [&fields](uint64_t* field) {
+            if (fields.Has(8)) *field = fields.U64();
+        };
+        uint64_t offset = uint64_t(e->headerOffset);
+        if (wantSize) take(&e->uncompressedSize);
+        if (wantCompressed) take(&e->compressedSize);
+        if (wantOffset) take(&offset);
+        e->headerOffset = int64_t(std::min<uint64_t>(offset, INT64_MAX));
+        return;
     }
 }
 
@@ -56,25 +53,30 @@ void ReadZip64Extra(const unsigned char* extra, int64_t count, CentralEntry* e, 
 // `*size`. False when it does not fit or points outside the file.
 bool ReadHeader(const unsigned char* p, int64_t count, int64_t length, CentralEntry* e,
                 int64_t* size) {
-    if (count < kHeaderBytes || !zip::IsSignature(p, zip::RecordKind::CentralHeader)) return false;
-    const int64_t nameLength = int64_t(Le(p + zip::central::kNameLength, 2));
-    const int64_t extraLength = int64_t(Le(p + zip::central::kExtraLength, 2));
-    const int64_t commentLength = int64_t(Le(p + zip::central::kCommentLength, 2));
+    zip::Cursor c(p, size_t(std::max<int64_t>(count, 0)));
+    if (!c.Has(kHeaderBytes) || !c.Signature(zip::RecordKind::CentralHeader)) return false;
+    c.Skip(zip::central::kFlags - zip::kSignatureBytes);
+    e->flags = c.U16();
+    e->method = c.U16();
+    c.Skip(zip::central::kCrc - zip::central::kTime);
+    e->crc = c.U32();
+    e->compressedSize = c.U32();
+    e->uncompressedSize = c.U32();
+    const int64_t nameLength = c.U16();
+    const int64_t extraLength = c.U16();
+    const int64_t commentLength = c.U16();
+    c.Seek(zip::central::kLocalHeaderOffset);
+    e->headerOffset = int64_t(c.U32());
     *size = kHeaderBytes + nameLength + extraLength + commentLength;
-    if (nameLength == 0 || kHeaderBytes + nameLength + extraLength > count) return false;
-    e->flags = uint16_t(Le(p + zip::central::kFlags, 2));
-    e->method = uint16_t(Le(p + zip::central::kMethod, 2));
-    e->crc = uint32_t(Le(p + zip::central::kCrc, 4));
-    e->compressedSize = Le(p + zip::central::kCompressedSize, 4);
-    e->uncompressedSize = Le(p + zip::central::kUncompressedSize, 4);
-    e->headerOffset = int64_t(Le(p + zip::central::kLocalHeaderOffset, 4));
-    e->name = QByteArray(reinterpret_cast<const char*>(p + kHeaderBytes), int(nameLength));
+    const unsigned char* name = c.Bytes(size_t(nameLength));
+    const unsigned char* extra = c.Bytes(size_t(extraLength));
+    if (nameLength == 0 || !c.Ok()) return false;
+    e->name = QByteArray(reinterpret_cast<const char*>(name), int(nameLength));
     const bool wantSize = e->uncompressedSize == kZip64Marker;
     const bool wantCompressed = e->compressedSize == kZip64Marker;
     const bool wantOffset = uint64_t(e->headerOffset) == kZip64Marker;
     if (wantSize || wantCompressed || wantOffset)
-        ReadZip64Extra(p + kHeaderBytes + nameLength, extraLength, e, wantSize, wantCompressed,
-                       wantOffset);
+        ReadZip64Extra(extra, extraLength, e, wantSize, wantCompressed, wantOffset);
     return e->headerOffset < length;
 }
 
@@ -108,18 +110,22 @@ bool LocateDirectory(const unsigned char* bytes, int64_t count, int64_t offset, 
     for (int64_t i = count - kEndBytes; i >= 0; --i) {
         if (!zip::IsSignature(bytes + i, zip::RecordKind::EndRecord)) continue;
         const int64_t record = offset + i;
-        uint64_t size = Le(bytes + i + 12, 4), start = Le(bytes + i + 16, 4);
+        zip::Cursor endRecord(bytes + i, size_t(count - i));
+        uint64_t size = endRecord.At(zip::end_record::kDirectorySize, 4);
+        uint64_t start = endRecord.At(zip::end_record::kDirectoryOffset, 4);
         int64_t directoryEnd = record;
         if (i >= kLocatorBytes &&
             zip::IsSignature(bytes + i - kLocatorBytes, zip::RecordKind::Zip64EndLocator)) {
             // A zip64 end record before the locator holds the real size and offset.
-            const uint64_t at64 = Le(bytes + i - kLocatorBytes + 8, 8);
+            const uint64_t at64 = zip::Cursor(bytes + i - kLocatorBytes, size_t(kLocatorBytes))
+                                      .At(kLocatorRecordOffset, 8);
             unsigned char z[kZip64EndBytes];
             if (at64 < uint64_t(length) && file &&
                 file->ReadAt(int64_t(at64), z, kZip64EndBytes) == kZip64EndBytes &&
                 zip::IsSignature(z, zip::RecordKind::Zip64EndRecord)) {
-                if (size == kZip64Marker) size = Le(z + 40, 8);
-                if (start == kZip64Marker) start = Le(z + 48, 8);
+                zip::Cursor zip64End(z, sizeof z);
+                if (size == kZip64Marker) size = zip64End.At(zip::zip64_end::kDirectorySize, 8);
+                if (start == kZip64Marker) start = zip64End.At(kZip64DirectoryOffset, 8);
                 directoryEnd = int64_t(at64);
             }
         }
@@ -177,7 +183,7 @@ std::vector<CentralEntry> ReadCentralEntries(const platform::ReadOnlyFile& file,
     if (!LocateDirectory(last.data(), searched, offset, length, &file, &begin, &end))
         return HeadersIn(last.data(), searched, 0, length);
     if (begin >= offset) return HeadersIn(last.data(), end - offset, begin - offset, length);
-    if (end - begin > kMaxDirectoryBytes) return HeadersIn(last.data(), searched, 0, length);
+    if (end - begin > kMaxCentralDirectoryBytes) return HeadersIn(last.data(), searched, 0, length);
     std::vector<unsigned char> directory(static_cast<size_t>(end - begin));
     const int64_t got = file.ReadAt(begin, directory.data(), end - begin);
     if (got <= 0) return {};

@@ -7,16 +7,17 @@
 
 #include "platform/files.h"
 #include "recovery/crc32.h"
+#include "recovery/zip_cursor.h"
 
 namespace {
 
-constexpr uint16_t kStored = 0;
-constexpr uint16_t kDeflate = 8;
+constexpr uint16_t kStored = zip::kMethodStored;
+constexpr uint16_t kDeflate = zip::kMethodDeflated;
 constexpr uint64_t kMaxMemberBytes = 0xFFFFFFFFull;
 // A stream is inflated no further than this past what a witness recorded.
 constexpr uint64_t kMinInflateLimit = uint64_t(64) << 20;
 constexpr int64_t kChunk = 256 * 1024;
-constexpr int kDescriptorBytes = 16;
+constexpr int kDescriptorBytes = zip::descriptor::kSize;
 // Stored data above this is not searched for a flipped bit: the chance that
 // some bit of data that is not the member's gives the CRC-32 grows with it.
 constexpr uint64_t kMaxLocatedStored = uint64_t(8) << 20;
@@ -52,16 +53,14 @@ struct Recorded {
 bool IsDescriptorAt(const platform::ReadOnlyFile& file, int64_t at, Claim* claim) {
     unsigned char d[kDescriptorBytes];
     if (file.ReadAt(at, d, kDescriptorBytes) != kDescriptorBytes) return false;
-    if (!(d[0] == 'P' && d[1] == 'K' && d[2] == 7 && d[3] == 8)) return false;
-    const auto le32 = [&d](int p) {
-        return uint32_t(d[p]) | (uint32_t(d[p + 1]) << 8) | (uint32_t(d[p + 2]) << 16) |
-               (uint32_t(d[p + 3]) << 24);
-    };
+    zip::Cursor c(d, sizeof d);
+    if (!c.Signature(zip::RecordKind::Descriptor)) return false;
+    const zip::DescriptorFields f = zip::ReadDescriptorFields(c);
     claim->method = kDeflate;
-    claim->crc = le32(4);
+    claim->crc = f.crc;
     claim->crcKnown = true;
-    claim->compressedSize = le32(8);
-    claim->uncompressedSize = le32(12);
+    claim->compressedSize = f.compressedSize;
+    claim->uncompressedSize = f.uncompressedSize;
     claim->sizesKnown = true;
     return true;
 }

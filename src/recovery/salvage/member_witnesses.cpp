@@ -231,7 +231,7 @@ std::vector<SettledMember> HearWitnesses(const platform::ReadOnlyFile& file, int
             continue;
         }
         if (!e && !r.kept && r.entry.compressedSize == 0 && r.entry.uncompressedSize == 0 &&
-            r.method != 8)
+            r.method != zip::kMethodDeflated)
             continue;  // a folder or an empty member: nothing to read
         const LocalFields local = ReadLocal(file, r.headerOffset);
         Witnesses witnesses;
@@ -277,7 +277,7 @@ std::vector<SettledMember> HearWitnesses(const platform::ReadOnlyFile& file, int
         if (!keepRunning()) return settled;
         if (walkedOffsets.contains(e.headerOffset) || wholeNames.contains(e.name)) continue;
         if (e.name.endsWith('/') ||
-            (e.compressedSize == 0 && e.uncompressedSize == 0 && e.method != 8))
+            (e.compressedSize == 0 && e.uncompressedSize == 0 && e.method != zip::kMethodDeflated))
             continue;
         const LocalFields local = ReadLocal(file, e.headerOffset);
         if (!local.read) continue;
