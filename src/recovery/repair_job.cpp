@@ -1,6 +1,7 @@
 #include "recovery/repair_job.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/folders.h"
 #include "recovery/entry_extraction.h"
@@ -34,6 +35,14 @@ void LogCutShort(JobView* view, const QString& path, const RowOutcome& outcome) 
     view->SetFileRowData(outcome.row, 0);
 }
 
+SalvageResult Salvage(const QString& path, const QString& folder, JobParams* params,
+                      const MemberRecords* recorded) {
+    const std::atomic<int>& running = params->mainWnd->RunningFlag();
+    return SalvagePackage(
+        path, folder, [&running] { return running.load(std::memory_order_relaxed) != 0; },
+        recorded);
+}
+
 // One row of the file list: scan, extract, report and mark it.
 // `rootUsable` is false when the working root turned out to be unsafe after
 // it was created; nothing is then written for any package.
@@ -63,8 +72,22 @@ void RepairFile(const QString& path, bool rootUsable, JobParams* params, RowOutc
     const WorkArea area = WorkArea::OfRow(path, row);
     if (rootUsable) platform::CreateFolder(area.Folder());
     ExtractionNotes extraction;
-    if (!rootUsable || !platform::FolderExists(area.Folder()) ||
-        ExtractEntries(area.Folder(), path, params, &extraction, recorded) == 0) {
+    const bool folderMade = rootUsable && platform::FolderExists(area.Folder());
+    bool extracted =
+        folderMade && ExtractEntries(area.Folder(), path, params, &extraction, recorded) != 0;
+    // Headers that give no member (a name that is no name, a claim past the
+    // end of the file) may have the members in the bytes they claim: with
+    // the completion switch, salvage looks there before the row is given up.
+    std::optional<SalvageResult> salvaged;
+    if (!extracted && folderMade && recorded && !records.headers.empty()) {
+        salvaged = Salvage(path, area.Folder(), params, recorded);
+        extracted = salvaged->FoundMembers();
+        if (!extracted) {
+            area.Remove();  // what salvage made up (the built-in document) goes
+            platform::CreateFolder(area.Folder());
+        }
+    }
+    if (!extracted) {
         // Nothing was recovered, or there is nowhere to put it: marking the row
         // repaired would let Save write an empty package and call it saved.
         outcome->result = RowOutcome::Result::NothingFound;
@@ -94,10 +117,7 @@ void RepairFile(const QString& path, bool rootUsable, JobParams* params, RowOutc
     // The members are out: salvage what the damage left of them, then make
     // the package one that office programs open.
     if (params->completePackages) {
-        const std::atomic<int>& running = params->mainWnd->RunningFlag();
-        outcome->salvage = SalvagePackage(
-            path, area.Folder(),
-            [&running] { return running.load(std::memory_order_relaxed) != 0; }, recorded);
+        outcome->salvage = salvaged ? *salvaged : Salvage(path, area.Folder(), params, recorded);
         outcome->completion = CompletePackage(area);
         const QString done = CompletedLogLine(path, outcome->salvage, outcome->completion);
         if (!done.isEmpty()) view->AppendLog(done, kLogBlack);

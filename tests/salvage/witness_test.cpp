@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <functional>
 #include <random>
@@ -235,6 +236,46 @@ TEST_F(Witnesses, EveryMemberComesBackFromEachLieWithoutADirectory) {
                       f.contents[i])
                 << f.members[i].name.constData();
     }
+}
+
+TEST_F(Witnesses, AFolderInsideALyingClaimMakesNoFileOfTheNextSignature) {
+    // The folder's name with two more bytes ("Pictures/PK") would put its
+    // data on the next header's "\x03\x04", an empty Deflate stream.
+    const QByteArray picture = PackageBuilder::Incompressible(700, 3);
+    PackageBuilder p;
+    p.Stored("mimetype", kMime);
+    p.Folder("Pictures/");
+    p.Stored("Pictures/a.png", picture);
+    p.Deflated("content.xml", kContent);
+    QByteArray bytes = p.Bytes();
+    Put32(bytes, 18, uint32_t(bytes.size()));  // the mimetype claims past the end
+    Put32(bytes, 22, uint32_t(bytes.size()));
+    Repair(bytes, true);
+    EXPECT_EQ(ReadAll(Folder() + "/Pictures/a.png"), picture);
+    EXPECT_EQ(ReadAll(Folder() + "/content.xml"), kContent);
+    EXPECT_EQ(ReadAll(Folder() + "/mimetype"), kMime);
+    EXPECT_EQ(QDir(Folder() + "/Pictures").entryList(QDir::Files), QStringList{"a.png"});
+}
+
+TEST_F(Witnesses, MembersInsideTheClaimOfTheOnlyHeaderMetAreRepairedWithTheSwitchOnOnly) {
+    // The first header names nothing (its name starts with a zero byte) and
+    // claims past the end of the file: the walk meets no other.
+    LocalHeader lying;
+    lying.name = QByteArray("\0bad", 4);
+    lying.compressedSize = lying.uncompressedSize = 0x7FFFFFFF;
+    PackageBuilder p;
+    p.Header(lying);
+    p.Stored("mimetype", kMime);
+    p.Deflated("content.xml", kContent);
+    p.DeflatedWithDescriptor("styles.xml", kStyles);
+    Repair(p.Bytes(), false);
+    EXPECT_TRUE(log.contains("extraction of file failed")) << log.toStdString();
+    EXPECT_FALSE(QFile::exists(Folder() + "/content.xml"));
+    Repair(p.Bytes(), true);
+    EXPECT_FALSE(log.contains("extraction of file failed")) << log.toStdString();
+    EXPECT_EQ(ReadAll(Folder() + "/content.xml"), kContent);
+    EXPECT_EQ(ReadAll(Folder() + "/styles.xml"), kStyles);
+    EXPECT_EQ(ReadAll(Folder() + "/mimetype"), kMime);
 }
 
 TEST_F(Witnesses, WithTheSwitchOffTheWalkStillEndsAtASizePastTheEnd) {

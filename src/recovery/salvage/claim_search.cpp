@@ -138,11 +138,12 @@ std::vector<SettledMember> SearchClaims(const platform::ReadOnlyFile& file, int6
         // Every header inside the claim whose data checks out.
         const int64_t claimEnd = std::min(ClaimEnd(r), length);
         int64_t at = dataEnd >= 0 ? dataEnd : r.headerOffset + zip::kSignatureBytes;
-        int64_t firstGood = -1;
+        int64_t firstHeader = -1, firstGood = -1;
         while (at < claimEnd) {
             if (!keepRunning()) return found;
             const int64_t q = NextLocalSignature(file, at, claimEnd, length);
             if (q < 0) break;
+            if (firstHeader < 0 && q >= dataOffset) firstHeader = q;
             const SettledMember* known = settledAt.value(q, nullptr);
             std::optional<SettledMember> member;
             if (!known || !known->reading)
@@ -161,11 +162,16 @@ std::vector<SettledMember> SearchClaims(const platform::ReadOnlyFile& file, int6
             found.push_back(*member);
         }
 
-        // The lying member itself, up to the first good header.
-        if (!read && w && firstGood > dataOffset)
+        // The lying member itself, up to the next header (a folder's counts
+        // too) or the first good one.
+        for (const int64_t next : {firstHeader, firstGood}) {
+            if (read || !w || next <= dataOffset) continue;
             if (std::optional<Reading> reading =
-                    StoredUpTo(file, r, dataOffset, firstGood, keepRunning))
+                    StoredUpTo(file, r, dataOffset, next, keepRunning)) {
                 found.push_back({WalkedName(r), r.headerOffset, reading, &r, false});
+                read = true;
+            }
+        }
     }
     return found;
 }

@@ -96,7 +96,9 @@ public:
             for (const uint16_t method : m_methods) {
                 if (!m_keepRunning()) return std::nullopt;
                 std::optional<Reading> r = method == kDeflate ? Inflated(at) : Stored(at);
-                if (r) return r;
+                // Two bytes anywhere make an empty Deflate stream: an empty
+                // member is read only where its header says.
+                if (r && (r->size > 0 || at == offsets.front())) return r;
             }
         if (!offsets.empty() && m_storedClaimed) return FlippedBit(offsets.front());
         return std::nullopt;

@@ -39,6 +39,12 @@ struct SalvageResult {
     // salvage put there), each with the name of its own it was given.
     QList<QPair<QString, QString>> keptAs;
 
+    // Salvage found members of its own (not only mended what was extracted).
+    bool FoundMembers() const {
+        return !toStreamEnd.isEmpty() || !putRight.isEmpty() || !fromWitnesses.isEmpty() ||
+               !foundWithoutHeader.isEmpty() || !foundInClaims.isEmpty();
+    }
+
     bool Changed() const {
         return !toStreamEnd.isEmpty() || !putRight.isEmpty() || !fromWitnesses.isEmpty() ||
                !foundWithoutHeader.isEmpty() || !foundInClaims.isEmpty() || !salvaged.isEmpty() ||
