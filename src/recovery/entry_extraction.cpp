@@ -208,12 +208,22 @@ int ExtractEntries(const QString& workingFolder, const QString& packagePath, Job
         }
         const EntryInfo entry = view->Entry(i);
         QString outputPath = entry.name;
+        // Worked out before any folder is made: the member's folder may be
+        // the one that moves.
+        QString own;
+        bool folderMoved = false;
+        if (!ownNames.isEmpty()) {
+            MemberPath path = SplitMemberName(entry.name);
+            FitLevelsToFileSystem(&path);
+            own = ownNames.value(path.levels.join('/'));
+            folderMoved = !own.isEmpty() && own.section('/', -1) == path.levels.last();
+        }
+        if (!own.isEmpty()) outputPath = own;
         bool shortened = false;
         CreateEntryFolders(folder, outputPath, view, &madeFolders, &shortened);
-        const QString own = ownNames.value(outputPath.mid(folder.size()));
-        if (!own.isEmpty()) outputPath = folder + own;
-        const char* why = !own.isEmpty() ? "has the name of a folder of the package"
-                          : shortened    ? "has a name too long for the file system"
+        const char* why = folderMoved ? "is in a folder with the name of a member the package needs"
+                          : !own.isEmpty() ? "has the name of a folder of the package"
+                          : shortened      ? "has a name too long for the file system"
                           : WithoutControlCharacters(entry.name) != entry.name
                               ? "has control characters in its name"
                               : nullptr;

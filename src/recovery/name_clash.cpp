@@ -14,17 +14,28 @@ int FolderLevels(const MemberPath& path) {
 
 }  // namespace
 
-QString OwnName(const QString& path, const std::function<bool(const QString&)>& taken) {
+QString OwnName(const QString& path, const std::function<bool(const QString&)>& taken,
+                bool keepExtension) {
     const int slash = path.lastIndexOf('/');
     const int dot = path.lastIndexOf('.');
     // A short extension tells programs the kind of file: it stays last.
-    const bool extension = dot > slash + 1 && path.size() - dot <= 16;
+    const bool extension = keepExtension && dot > slash + 1 && path.size() - dot <= 16;
     const QString stem = extension ? path.left(dot) : path;
     const QString tail = extension ? path.mid(dot) : QString();
     for (int n = 1;; ++n) {
         const QString own = stem + '~' + QString::number(n) + tail;
         if (!taken(own)) return own;
     }
+}
+
+QString KeptUnderOwnNameText(const QString& name, const QString& own) {
+    return name + " kept as " + own + " (a file and a folder had one name)";
+}
+
+bool IsNeededAsFile(const QString& path) {
+    static const QSet<QString> kNeeded = {"mimetype", "content.xml",  "styles.xml",
+                                          "meta.xml", "settings.xml", "META-INF/manifest.xml"};
+    return kNeeded.contains(path);
 }
 
 void FolderNameClashes::Add(const MemberPath& path) {
@@ -39,14 +50,26 @@ void FolderNameClashes::Add(const MemberPath& path) {
 
 QHash<QString, QString> FolderNameClashes::OwnNames() const {
     QHash<QString, QString> own;
+    const auto taken = [this](const QString& p) {
+        return m_folders.contains(p) || m_files.contains(p);
+    };
+    const auto fitted = [](const QString& path) {
+        MemberPath split = SplitMemberName(path);
+        FitLevelsToFileSystem(&split);
+        return split.levels.join('/');
+    };
     for (const QString& file : m_files) {
         if (!m_folders.contains(file)) continue;
-        // Two files never want the same own name: it is made from the name.
-        MemberPath path = SplitMemberName(OwnName(file, [this](const QString& p) {
-            return m_folders.contains(p) || m_files.contains(p);
-        }));
-        FitLevelsToFileSystem(&path);
-        own.insert(file, path.levels.join('/'));
+        if (!IsNeededAsFile(file)) {
+            // Two files never want the same own name: it is made from the name.
+            own.insert(file, fitted(OwnName(file, taken)));
+            continue;
+        }
+        const QString folder = OwnName(file, taken, false);
+        const QString below = file + '/';
+        for (const QString& inside : m_files)
+            if (inside.startsWith(below))
+                own.insert(inside, fitted(folder + inside.mid(file.size())));
     }
     return own;
 }
@@ -56,17 +79,28 @@ QString ClearWayFor(const QString& folder, const QString& path, QHash<QString, Q
         return platform::PathExists(folder + '/' + p);
     };
     const QStringList levels = path.split('/');
-    QString level;
+    QString done;  // the folder levels so far, as the new file will have them
     for (int i = 0; i + 1 < levels.size(); ++i) {
-        level += (i > 0 ? "/" : "") + levels[i];
+        const QString level = (done.isEmpty() ? QString() : done + '/') + levels[i];
+        done = level;
         if (!platform::FileExists(folder + '/' + level)) continue;
+        if (IsNeededAsFile(level)) {
+            // A folder of that name (made for an earlier file) is taken again.
+            done = OwnName(
+                level,
+                [&](const QString& p) {
+                    return taken(p) && !platform::FolderExists(folder + '/' + p);
+                },
+                false);
+            continue;
+        }
         const QString own = OwnName(level, taken);
         if (platform::ReplaceFile(folder + '/' + level, folder + '/' + own) != 0) break;
         if (moved) moved->insert(level, own);
     }
-    const QString target = folder + '/' + path;
-    if (!platform::PathExists(target) || platform::FileExists(target)) return path;
-    const QString own = OwnName(path, taken);
-    if (moved) moved->insert(path, own);
-    return own;
+    QString target = (done.isEmpty() ? QString() : done + '/') + levels.last();
+    const QString full = folder + '/' + target;
+    if (platform::PathExists(full) && !platform::FileExists(full)) target = OwnName(target, taken);
+    if (target != path && moved) moved->insert(path, target);
+    return target;
 }

@@ -377,7 +377,7 @@ QStringList CompletionDone(const CompletionResult& result) {
         done << QString("%1 lost picture(s) replaced by a placeholder")
                     .arg(result.lostPictures.size());
     for (const auto& [name, own] : result.keptAs)
-        done << name + " has the name of a folder of the package, kept as " + own;
+        done << KeptUnderOwnNameText(name, own);
     return done;
 }
 

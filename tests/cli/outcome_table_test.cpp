@@ -332,6 +332,17 @@ protected:
         EXPECT_EQ(listed, files);
     }
 
+    // The names of a package's members, sorted, as unzip lists them.
+    static QStringList MembersOf(const QString& package) {
+        QProcess list;
+        list.start("unzip", {"-Z1", package});
+        EXPECT_TRUE(list.waitForFinished());
+        QStringList members = QString::fromUtf8(list.readAllStandardOutput()).split('\n');
+        members.removeAll(QString());
+        members.sort();
+        return members;
+    }
+
     PrivateTempDir tmp;
 };
 
@@ -367,14 +378,45 @@ TEST_P(OutcomeTable, AMemberNamedLikeAFolderIsSavedOnceUnderANameOfItsOwn) {
     ASSERT_TRUE(run.save.rows[0].Saved());
     EXPECT_TRUE(run.repair.salvage.fromWitnesses.isEmpty());
     EXPECT_TRUE(run.repair.salvage.keptAs.isEmpty());
-    QProcess list;
-    list.start("unzip", {"-Z1", run.save.rows[0].packagePath});
-    ASSERT_TRUE(list.waitForFinished());
-    QStringList members = QString::fromUtf8(list.readAllStandardOutput()).split('\n');
-    members.removeAll(QString());
-    members.sort();
-    EXPECT_EQ(members, QStringList({"META-INF/manifest.xml", "META-INF~1", "Pictures/a.png",
-                                    "Pictures~1", "content.xml", "mimetype"}));
+    EXPECT_EQ(MembersOf(run.save.rows[0].packagePath),
+              QStringList({"META-INF/manifest.xml", "META-INF~1", "Pictures/a.png", "Pictures~1",
+                           "content.xml", "mimetype"}));
+}
+
+// The walk misses "Pictures/b.png" (its local header's signature is
+// broken) and keeps a file "Pictures"; the central directory's entry brings
+// the picture back, and the file moves aside to make room for its folder.
+TEST_P(OutcomeTable, AMemberFoundLaterMovesAFileWithItsFoldersNameAside) {
+    const Case c{"found",
+                 [] {
+                     PackageBuilder b;
+                     b.Stored("mimetype", kMime)
+                         .Deflated("content.xml", Content(Image("b.png")))
+                         .Stored("Pictures", "a file")
+                         .Stored("Pictures/b.png", "\x89PNG picture")
+                         .Deflated("META-INF/manifest.xml",
+                                   Manifest({"content.xml", "Pictures/b.png"}))
+                         .CentralDirectory();
+                     QByteArray bytes = b.Bytes();
+                     bytes[qsizetype(b.Members()[3].headerOffset) + 2] = 0x13;
+                     return bytes;
+                 },
+                 {},
+                 RowOutcome::Result::Repaired,
+                 "",
+                 RunResult::AllWhole};
+    const Run run = RepairAndSave(c);
+    ASSERT_EQ(run.save.rows.size(), 1u);
+    ASSERT_TRUE(run.save.rows[0].Saved());
+    EXPECT_EQ(run.repair.salvage.foundWithoutHeader, QStringList({"Pictures/b.png"}));
+    ASSERT_EQ(run.repair.salvage.keptAs.size(), 1);
+    EXPECT_EQ(run.repair.salvage.keptAs[0].first, "Pictures");
+    EXPECT_EQ(run.repair.salvage.keptAs[0].second, "Pictures~1");
+    EXPECT_EQ(FileSummary(run.repair, &run.save.rows[0]), "slides kept: 2");
+    ExpectOpens(run.save.rows[0].packagePath);
+    EXPECT_EQ(MembersOf(run.save.rows[0].packagePath),
+              QStringList({"META-INF/manifest.xml", "Pictures/b.png", "Pictures~1", "content.xml",
+                           "mimetype"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, OutcomeTable, ::testing::Values(Loop::Window, Loop::Terminal),

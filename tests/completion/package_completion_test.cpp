@@ -358,10 +358,10 @@ TEST_F(CompletionTest, AFileInTheWayOfAStandInMovesAside) {
     for (const ManifestEntry& e : m.entries) paths << e.path;
     paths.sort();
     EXPECT_EQ(paths, QStringList({"/", "Pictures/a.png", "Pictures~1", "content.xml"}));
-    EXPECT_EQ(CompletionLogLine("/t/talk.odp", result),
-              "/t/talk.odp file is completed: manifest rebuilt, 1 lost picture(s) replaced by a "
-              "placeholder, Pictures has the name of a folder of the package, kept as "
-              "Pictures~1....\r\n");
+    EXPECT_EQ(
+        CompletionLogLine("/t/talk.odp", result),
+        "/t/talk.odp file is completed: manifest rebuilt, 1 lost picture(s) replaced by a "
+        "placeholder, Pictures kept as Pictures~1 (a file and a folder had one name)....\r\n");
 }
 
 TEST_F(CompletionTest, AManifestIsBroughtInLineWithTheMembers) {

@@ -745,7 +745,9 @@ struct ClashCase {
     bool complete;
     QStringList tree;                        // the working folder, content.xml aside
     std::map<QString, QByteArray> contents;  // files and what they hold
-    QStringList keptAs;                      // "name -> own name" in the log, in order
+    // In the log, in order: "name -> own name" for a file that has a
+    // folder's name, "name => new path" for a member whose folder moved.
+    QStringList keptAs;
 };
 
 std::vector<ClashCase> ClashCases() {
@@ -779,6 +781,14 @@ std::vector<ClashCase> ClashCases() {
          {"Pictures/", "Pictures/a.png/", "Pictures/a.png/x", "Pictures/a~1.png"},
          {{"Pictures/a~1.png", "picture"}, {"Pictures/a.png/x", "deeper"}},
          {"Pictures/a.png -> Pictures/a~1.png"}},
+        {"AFileThePackageNeedsKeepsItsName",
+         {{"styles.xml/a.xml", "in the folder"}, {"styles.xml", "styles"}, {"styles.xml/b", "b"}},
+         true,
+         {"styles.xml", "styles.xml~1/", "styles.xml~1/a.xml", "styles.xml~1/b"},
+         {{"styles.xml", "styles"},
+          {"styles.xml~1/a.xml", "in the folder"},
+          {"styles.xml~1/b", "b"}},
+         {"styles.xml/a.xml => styles.xml~1/a.xml", "styles.xml/b => styles.xml~1/b"}},
         {"PlainFileFirst",
          {{"Pictures", "file"}, {"Pictures/a.png", "picture"}},
          false,
@@ -825,18 +835,21 @@ TEST_P(NameClash, NeitherTheFileNorTheFolderIsLost) {
     }
     QStringList said, kept;
     const QString start = package + " member ";
-    const QString middle = " has the name of a folder of the package; it is kept as ";
-    for (const RecordingJobView::LogLine& line : view.log) {
-        if (!line.text.contains(middle)) continue;
-        EXPECT_TRUE(line.text.startsWith(start) && line.text.endsWith("....\r\n"))
-            << line.text.toStdString();
-        said << line.text.mid(start.size()).chopped(6).replace(middle, " -> ");
-    }
+    const std::pair<QString, QString> reasons[] = {
+        {" has the name of a folder of the package; it is kept as ", " -> "},
+        {" is in a folder with the name of a member the package needs; it is kept as ", " => "}};
+    for (const RecordingJobView::LogLine& line : view.log)
+        for (const auto& [reason, arrow] : reasons) {
+            if (!line.text.contains(reason)) continue;
+            EXPECT_TRUE(line.text.startsWith(start) && line.text.endsWith("....\r\n"))
+                << line.text.toStdString();
+            said << line.text.mid(start.size()).chopped(6).replace(reason, arrow);
+        }
     for (auto it = records.keptAs.cbegin(); it != records.keptAs.cend(); ++it)
         kept << it.key() + " -> " + it.value();
     kept.sort();
+    EXPECT_EQ(kept, QStringList(c.keptAs).replaceInStrings(" => ", " -> "));
     EXPECT_EQ(said, c.keptAs);
-    EXPECT_EQ(kept, c.keptAs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Extraction, NameClash, ::testing::ValuesIn(ClashCases()),
@@ -866,6 +879,12 @@ TEST(ClearWayFor, MovesAFileAsideOrGivesTheNewFileANameOfItsOwn) {
          "Pictures/a~1.png",
          {"Pictures/a.png -> Pictures/a~1.png"}},
         {"nothing in the way", {"Pictures/b.png"}, {}, "Pictures/a.png", "Pictures/a.png", {}},
+        {"a file the package needs where a folder goes",
+         {"content.xml"},
+         {"content.xml~1"},
+         "content.xml/a/b.xml",
+         "content.xml~1/a/b.xml",
+         {"content.xml/a/b.xml -> content.xml~1/a/b.xml"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -1,5 +1,7 @@
 #include "recovery/salvage/salvage_report.h"
 
+#include "recovery/name_clash.h"
+
 namespace {
 
 QString SlidesKept(int count) {
@@ -37,8 +39,7 @@ QString CompletedLogLine(const QString& packagePath, const SalvageResult& salvag
         done << kept;
     }
     for (const QString& name : salvage.leftOut) done << name + " left out (not well-formed)";
-    for (const auto& [name, own] : salvage.keptAs)
-        done << name + " has the name of a folder of the package, kept as " + own;
+    for (const auto& [name, own] : salvage.keptAs) done << KeptUnderOwnNameText(name, own);
     done << CompletionDone(completion);
     if (done.isEmpty()) return {};
     return packagePath + " file is completed: " + done.join(", ") + "....\r\n";
