@@ -41,11 +41,21 @@ const QByteArray kManifest =
     "<manifest:file-entry manifest:full-path=\"Pictures/a.png\" "
     "manifest:media-type=\"image/png\"/>"
     "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+    "<manifest:file-entry manifest:full-path=\"Configurations2/accelerator/current.xml\" "
+    "manifest:media-type=\"\"/>"
     "<manifest:file-entry manifest:full-path=\"Thumbnails/t.png\" "
     "manifest:media-type=\"image/png\"/></manifest:manifest>";
 
 // Members in file order; every one must come back byte for byte.
-enum MemberIndex { kMimetype, kStylesXml, kPicture, kContentXml, kThumbnail, kManifestXml };
+enum MemberIndex {
+    kMimetype,
+    kStylesXml,
+    kPicture,
+    kContentXml,
+    kEmpty,
+    kThumbnail,
+    kManifestXml
+};
 
 struct Fixture {
     QByteArray bytes;
@@ -64,6 +74,7 @@ Fixture Package(bool directory = true) {
                   kStyles,
                   PackageBuilder::Incompressible(3000, 11),
                   kContent,
+                  QByteArray(),
                   PackageBuilder::Incompressible(900, 12),
                   kManifest};
     PackageBuilder p;
@@ -71,6 +82,8 @@ Fixture Package(bool directory = true) {
     p.DeflatedWithDescriptor("styles.xml", f.contents[kStylesXml]);
     p.Stored("Pictures/a.png", f.contents[kPicture]);
     p.Deflated("content.xml", f.contents[kContentXml]);
+    // Empty, as office programs write their accelerator settings.
+    p.Deflated("Configurations2/accelerator/current.xml", f.contents[kEmpty]);
     p.DeflatedWithDescriptor("Thumbnails/t.png", f.contents[kThumbnail]);
     p.DeflatedWithDescriptor("META-INF/manifest.xml", f.contents[kManifestXml]);
     f.members = p.Members();
@@ -129,6 +142,8 @@ std::vector<Lie> Lies() {
          [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kContentXml) + 19, 4); }},
         {"NameLengthSwallowsTheNextHeader",
          [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kPicture) + 27, 6); }},
+        {"EmptyMemberSizeOffByOneBitMadeEqual",
+         [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kEmpty) + 22, 1); }},
         {"StoredUncompressedSizeOffByOneBit",
          [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kPicture) + 22, 0); }},
         {"DescriptorSizeSwallowsTheMembersAfter",

@@ -31,6 +31,9 @@ bool OneBitApart(uint64_t a, uint64_t b) {
 struct Recorded {
     std::vector<uint64_t> sizes;
     std::vector<uint32_t> crcs;
+    // A header with sizes and a CRC-32 of 0, which may be an empty member's
+    // (its CRC-32 is 0) as well as one not known when it was written.
+    bool zeroCrc = false;
 
     // `length` bytes with CRC-32 `crc` are the member: both as recorded, or
     // one of them one bit off a recorded one (the other witnesses' lie).
@@ -38,7 +41,8 @@ struct Recorded {
         const auto has = [](const auto& v, uint64_t x) {
             return std::find(v.begin(), v.end(), x) != v.end();
         };
-        const bool crcExact = has(crcs, crc), lengthExact = has(sizes, length);
+        const bool crcExact = has(crcs, crc) || (zeroCrc && length == 0 && crc == 0);
+        const bool lengthExact = has(sizes, length);
         if (crcExact && lengthExact) return true;
         if (crcExact)
             return std::any_of(sizes.begin(), sizes.end(),
@@ -76,6 +80,7 @@ public:
                 if (c.method == kStored) m_recorded.sizes.push_back(c.compressedSize);
             }
             if (c.crcKnown) m_recorded.crcs.push_back(c.crc);
+            if (!c.crcKnown && c.crc == 0 && c.sizesKnown) m_recorded.zeroCrc = true;
             if (c.method == kStored) m_storedClaimed = true;
             if (c.method == kStored || c.method == kDeflate) AddMethod(c.method);
         }
@@ -96,15 +101,29 @@ public:
             for (const uint16_t method : m_methods) {
                 if (!m_keepRunning()) return std::nullopt;
                 std::optional<Reading> r = method == kDeflate ? Inflated(at) : Stored(at);
-                // Two bytes anywhere make an empty Deflate stream: an empty
-                // member is read only where its header says.
-                if (r && (r->size > 0 || at == offsets.front())) return r;
+                // Two bytes anywhere make an empty Deflate stream (those of
+                // the next header's signature too): an empty member is read
+                // elsewhere than where its header says only when its data
+                // ends where a record starts.
+                if (r && (r->size > 0 || at == offsets.front() || EndsAtRecord(EndOf(*r))))
+                    return r;
             }
         if (!offsets.empty() && m_storedClaimed) return FlippedBit(offsets.front());
         return std::nullopt;
     }
 
 private:
+    static int64_t EndOf(const Reading& r) { return r.dataOffset + r.dataBytes; }
+
+    bool EndsAtRecord(int64_t at) const {
+        unsigned char bytes[zip::kSignatureBytes];
+        if (m_file.ReadAt(at, bytes, zip::kSignatureBytes) != zip::kSignatureBytes) return false;
+        using zip::RecordKind;
+        return zip::IsSignature(bytes, RecordKind::LocalHeader) ||
+               zip::IsSignature(bytes, RecordKind::CentralHeader) ||
+               zip::IsSignature(bytes, RecordKind::Descriptor);
+    }
+
     void AddMethod(uint16_t method) {
         if (std::find(m_methods.begin(), m_methods.end(), method) == m_methods.end())
             m_methods.push_back(method);
