@@ -267,6 +267,16 @@ TEST_F(CliBatch, AStopLeavesNothingHalfMade) {
         EXPECT_FALSE(saved.contains("TORVEX_big.odp"));
         for (const QString& name : saved)
             EXPECT_FALSE(name.startsWith(".pelmark-")) << name.toStdString();
+        if (twice && !Names("tmp").isEmpty()) {
+            // An abandon gives the working folder a moment only (the process
+            // must end at once); what it did not reach is the working folder
+            // of a run that is gone, and the next run removes it.
+            for (const QString& name : Names("tmp"))
+                EXPECT_TRUE(name.startsWith("pelmark-cli-")) << name.toStdString();
+            EmptyOut();
+            const MergedRun next = RunMerged({"-q", "-o", Path("out"), inputs.last()});
+            EXPECT_EQ(next.exitCode, 0) << next.output.toStdString();
+        }
         EXPECT_TRUE(Names("tmp").isEmpty())
             << (twice ? "twice: " : "once: ") << Names("tmp").join(' ').toStdString();
         if (!twice) {
