@@ -341,8 +341,12 @@ void CVelaMessageBoxTemplate::CreateControlsAndMeasure() {
 
 void CVelaMessageBoxTemplate::CenterOnOwner() {
     QRect around;
-    if (m_params.owner) {
-        around = m_params.owner->window()->frameGeometry();
+    if (const QWidget* owner = m_params.owner) {
+        // The owner's own rectangle on the screen: a window with its frame,
+        // a pane inside a window where it stands (the Save message is owned
+        // by the view, and comes up over the middle of it).
+        around = owner->isWindow() ? owner->frameGeometry()
+                                   : QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size());
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         around = screen->availableGeometry();
     }

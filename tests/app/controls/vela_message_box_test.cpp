@@ -7,13 +7,16 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "htmlbox/message_call.h"
 #include "htmlbox/vela_box_logic.h"
+#include "htmlbox/vela_box_paint.h"
 #include "message_box_support.h"
 
 namespace {
@@ -192,6 +195,138 @@ TEST_F(VelaBoxTest, DisableTimeOnTheButtonKeepsTheOthersUsable) {
     EXPECT_FALSE(okEnabled);
     EXPECT_TRUE(cancelEnabled);
     EXPECT_TRUE(okAfter);
+}
+
+TEST_F(VelaBoxTest, WithBothTheTimeoutSetsTheCountAndTheDisableTimeDecidesTheEnd) {
+    // The count starts from the timeout; at 0 the buttons come back to life as
+    // after a disable time, and nothing is pressed.
+    for (const bool inTitle : {false, true}) {
+        SCOPED_TRACE(inTitle ? "countdown in the title" : "countdown on the button");
+        ManualTicks ticks;
+        VelaMessageBoxParams p = Record(0x41);  // OK, Cancel
+        p.timeout = 2;
+        p.disableTime = 5;
+        p.countdownInTitle = inTitle ? 1 : 0;
+        std::vector<QString> shown;  // the title or the OK caption at each step
+        bool okBefore = true, okAfter = false, openAfter = false, tickingAfter = true;
+        WhenBoxShows([&](CVelaMessageBoxTemplate* box) {
+            auto look = [&] {
+                shown.push_back(inTitle ? box->windowTitle() : box->Button(IDOK)->text());
+            };
+            look();
+            okBefore = box->Button(IDOK)->isEnabled();
+            ticks.last->Tick();
+            look();
+            ticks.last->Tick();
+            look();
+            okAfter = box->Button(IDOK)->isEnabled() && box->Button(IDOK)->isDefault();
+            openAfter = box->isVisible();
+            tickingAfter = ticks.last->running;
+            // Closed by command: a click could meet a button left disabled.
+            box->OnCommand(IDCANCEL);
+        });
+        EXPECT_EQ(RunVelaMessageBox(p), 2);
+        if (inTitle) {
+            EXPECT_EQ(shown, (std::vector<QString>{"Pelmark (2 seconds remaining)",
+                                                   "Pelmark (1 seconds remaining)", "Pelmark"}));
+        } else {
+            EXPECT_EQ(shown, (std::vector<QString>{"OK = 2", "OK = 1", "OK"}));
+        }
+        EXPECT_FALSE(okBefore);
+        EXPECT_TRUE(okAfter);
+        EXPECT_TRUE(openAfter);
+        EXPECT_FALSE(tickingAfter);
+    }
+}
+
+TEST_F(VelaBoxTest, SeparatorLinesLeaveRoomForTheirTextAtEachAlignment) {
+    const QFont font = QApplication::font("QMessageBox");
+    const QString text = "Section";
+    const int w = QFontMetrics(font).horizontalAdvance(text);
+    // The runs of the black line on its row, as [first, last] pairs. The
+    // embossed text is grey and white, never black.
+    auto runs = [&](unsigned align, const QString& caption) {
+        QImage image(200, 40, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            VelaMessageBoxArea area;
+            area.separatorStyle = 2;
+            area.separatorAlign = align;
+            DrawAreaSeparator(painter, QRect(0, 20, 200, 10), area, caption, font);
+        }
+        std::vector<std::pair<int, int>> found;
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, 20) != QColor(Qt::black)) continue;
+            if (!found.empty() && found.back().second == x - 1)
+                found.back().second = x;
+            else
+                found.push_back({x, x});
+        }
+        // Nothing black off the line's row.
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; y != 20 && x < image.width(); ++x)
+                EXPECT_NE(image.pixelColor(x, y), QColor(Qt::black)) << x << "," << y;
+        return found;
+    };
+    using Runs = std::vector<std::pair<int, int>>;
+    // Inset 5 on both sides: the line spans 5 to 194 of 200.
+    EXPECT_EQ(runs(0, text), (Runs{{5 + w + 5, 194}}));
+    EXPECT_EQ(runs(1, text), (Runs{{5, 195 - w - 5 - 1}}));
+    const int textLeft = 5 + (190 - w) / 2;
+    EXPECT_EQ(runs(2, text), (Runs{{5, textLeft - 5 - 1}, {textLeft + w + 5, 194}}));
+    // No text to place: the whole line.
+    EXPECT_EQ(runs(3, text), (Runs{{5, 194}}));
+    EXPECT_EQ(runs(0, QString()), (Runs{{5, 194}}));
+}
+
+TEST_F(VelaBoxTest, SeparatorsRunUnderTheHeaderAndAboveTheButtonsAndTheFooter) {
+    VelaMessageBoxParams p = Record(0x40);
+    p.headerHeight = 30;
+    p.headerText = "Head";
+    p.footerText = "Foot";
+    for (VelaMessageBoxArea* area : {&p.headerArea, &p.buttonArea, &p.footerArea})
+        area->separatorStyle = 2;
+    CVelaMessageBoxTemplate box(p);
+    box.OnCommand(IDMORE);
+    ASSERT_TRUE(box.FooterShown());
+    const QImage image = box.grab().toImage();
+    std::vector<int> rows;
+    for (int y = 0; y < image.height(); ++y)
+        if (image.pixelColor(8, y) == QColor(Qt::black)) rows.push_back(y);
+    const int buttons = box.HeaderHeight() + box.MessageHeight();
+    EXPECT_EQ(rows,
+              (std::vector<int>{box.HeaderHeight(), buttons, buttons + box.ButtonAreaHeight()}));
+}
+
+TEST_F(VelaBoxTest, TheBoxIsCentredOnItsOwnerOrElseOnTheScreen) {
+    QWidget window;
+    window.setGeometry(120, 80, 640, 480);
+    QWidget* pane = new QWidget(&window);
+    pane->setGeometry(40, 60, 300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto centredIn = [](const QRect& around, const QWidget& box) {
+        return QPoint(around.left() + (around.width() - box.width()) / 2,
+                      around.top() + (around.height() - box.height()) / 2);
+    };
+    VelaMessageBoxParams p = Record(0x40);
+    p.owner = &window;
+    {
+        CVelaMessageBoxTemplate box(p);
+        EXPECT_EQ(box.pos(), centredIn(window.frameGeometry(), box));
+    }
+    // An owner inside a window: its own rectangle on the screen.
+    p.owner = pane;
+    {
+        CVelaMessageBoxTemplate box(p);
+        EXPECT_EQ(box.pos(), centredIn(QRect(pane->mapToGlobal(QPoint(0, 0)), pane->size()), box));
+    }
+    p.owner = nullptr;
+    {
+        CVelaMessageBoxTemplate box(p);
+        EXPECT_EQ(box.pos(), centredIn(QGuiApplication::primaryScreen()->availableGeometry(), box));
+    }
 }
 
 TEST_F(VelaBoxTest, FooterOpensAndClosesWithTheMoreButton) {
