@@ -4,13 +4,16 @@
   empty    stored members named "e" with sizes 0 (the default)
   folder   folder entries named "d/"
   deflate  Deflate members named "z.xml" with sizes 0 and no descriptor
-Usage: make_headers.py OUT N [KIND]"""
+and with DIRECTORY given ("directory"), a central directory that names
+every header and its end record follow.
+Usage: make_headers.py OUT N [KIND [directory]]"""
 import struct
 import sys
 import zlib
 
 out, count = sys.argv[1], int(sys.argv[2])
 kind = sys.argv[3] if len(sys.argv) > 3 else "empty"
+directory = len(sys.argv) > 4 and sys.argv[4] == "directory"
 mimetype = b"application/vnd.oasis.opendocument.presentation"
 
 
@@ -19,11 +22,29 @@ def local(name, data, crc, method=0):
                        len(name), 0) + name + data
 
 
-headers = {"empty": local(b"e", b"", 0), "folder": local(b"d/", b"", 0),
-           "deflate": local(b"z.xml", b"", 0, 8)}
+def central(name, size, crc, offset, method=0):
+    return struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, method, 0, 0, crc, size, size,
+                       len(name), 0, 0, 0, 0, 0, offset) + name
+
+
+names = {"empty": (b"e", 0), "folder": (b"d/", 0), "deflate": (b"z.xml", 8)}
+name, method = names[kind]
+header = local(name, b"", 0, method)
+first = local(b"mimetype", mimetype, zlib.crc32(mimetype))
+
+
+def repeated(f, make, n):
+    for start in range(0, n, 100000):
+        f.write(b"".join(make(i) for i in range(start, min(n, start + 100000))))
+
+
 with open(out, "wb") as f:
-    f.write(local(b"mimetype", mimetype, zlib.crc32(mimetype)))
-    chunk = headers[kind] * 100000
-    for _ in range(count // 100000):
-        f.write(chunk)
-    f.write(headers[kind] * (count % 100000))
+    f.write(first)
+    repeated(f, lambda i: header, count)
+    if directory:
+        start = f.tell()
+        f.write(central(b"mimetype", len(mimetype), zlib.crc32(mimetype), 0))
+        repeated(f, lambda i: central(name, 0, 0, len(first) + i * len(header), method), count)
+        size = f.tell() - start
+        entries = min(count + 1, 0xFFFF)
+        f.write(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, entries, entries, size, start, 0))

@@ -5,7 +5,8 @@
 # The figure must not grow with N.
 #
 # Usage: bench/memory/run.sh [build-folder] [counts...]   (default 1000000 10000000)
-# HEADERS_KIND=empty|folder|deflate picks the headers (make_headers.py).
+# HEADERS_KIND=empty|folder|deflate picks the headers (make_headers.py);
+# HEADERS_DIRECTORY=1 adds a central directory that names them all.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$here/build}"
@@ -23,7 +24,8 @@ mkdir "$work/out"
 
 printf '%-10s %-12s %12s %10s\n' headers completion max-rss-MiB seconds
 for n in "${counts[@]}"; do
-  python3 "$here/bench/memory/make_headers.py" "$work/headers.odp" "$n" "${HEADERS_KIND:-empty}"
+  python3 "$here/bench/memory/make_headers.py" "$work/headers.odp" "$n" "${HEADERS_KIND:-empty}" \
+    "$([ -n "${HEADERS_DIRECTORY:-}" ] && echo directory || echo none)"
   for mode in on off; do
     flag=(); [ "$mode" = off ] && flag=(--no-complete)
     rm -rf "$work/out" && mkdir "$work/out"

@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "recovery/entry_scanner.h"
+#include "recovery/salvage/candidate_scan.h"
 #include "support/deck_xml.h"
 #include "support/package_builder.h"
 #include "support/private_temp_dir.h"
@@ -207,7 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
         StreamPlace{"StoredAtLane7", 0, Z_DEFAULT_STRATEGY, 1000007},
         StreamPlace{"FixedAcrossThePieceEdge", 6, Z_FIXED, kPieceEdge - 3},
         StreamPlace{"DynamicAcrossThePieceEdge", 6, Z_DEFAULT_STRATEGY, kPieceEdge - 9},
-        StreamPlace{"StoredJustPastThePieceEdge", 0, Z_DEFAULT_STRATEGY, kPieceEdge + 1}),
+        StreamPlace{"StoredJustPastThePieceEdge", 0, Z_DEFAULT_STRATEGY, kPieceEdge + 1},
+        // A long stretch is searched a window at a time.
+        StreamPlace{"StoredAcrossTheWindowEdge", 0, Z_DEFAULT_STRATEGY, kCandidateWindow - 7},
+        StreamPlace{"DynamicAcrossTheWindowEdge", 6, Z_DEFAULT_STRATEGY, kCandidateWindow - 2}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct FakeHeaderCase {

@@ -161,19 +161,22 @@ void CandidatesIn(const unsigned char* bytes, int64_t base, int64_t size, int64_
 
 }  // namespace
 
-bool FindCandidates(const platform::ReadOnlyFile& file, int64_t begin, int64_t end,
+static_assert(kCandidateWindow % kPiece == 0, "a window is a whole number of pieces");
+
+bool FindCandidates(const platform::ReadOnlyFile& file, int64_t begin, int64_t end, int64_t lookEnd,
                     const std::function<bool()>& keepRunning, std::vector<int64_t>* candidates) {
+    lookEnd = std::max(lookEnd, end);
     const int64_t pieces = (end - begin + kPiece - 1) / kPiece;
     std::vector<std::vector<int64_t>> found(size_t(std::max<int64_t>(pieces, 0)));
     std::atomic<int64_t> nextPiece{0};
     std::atomic<bool> stop{false};
     const auto work = [&](bool asks) {
         const std::unique_ptr<unsigned char[]> buffer(new unsigned char[size_t(
-            std::min(end - begin, kPiece + kCandidateLookAhead))]);  // filled before it is read
+            std::min(lookEnd - begin, kPiece + kCandidateLookAhead))]);  // filled before it is read
         for (int64_t k; !stop.load(std::memory_order_relaxed) && (k = nextPiece++) < pieces;) {
             const int64_t from = begin + k * kPiece;
             const int64_t to = std::min(end, from + kPiece);
-            const int64_t want = std::min(end, to + kCandidateLookAhead) - from;
+            const int64_t want = std::min(lookEnd, to + kCandidateLookAhead) - from;
             const int64_t got = file.ReadAt(from, buffer.get(), want);
             if (got <= 0) continue;
             const int64_t last = std::min(to, from + got);

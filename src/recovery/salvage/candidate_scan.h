@@ -21,9 +21,16 @@ class ReadOnlyFile;
 // stretch) sees what the choice saw.
 constexpr int64_t kCandidateLookAhead = 128 * 1024;
 
+// A long stretch is searched in windows of this many bytes, so that the
+// candidates in hand never grow with it. A window is a whole number of the
+// pieces the threads take: searched with the stretch's end to look ahead
+// to, its windows give the candidates the whole stretch gives.
+constexpr int64_t kCandidateWindow = int64_t(16) << 20;
+
 // The candidates of [begin, end) of `file`, in order, found on every core:
-// each thread takes pieces of the stretch in turn. `keepRunning` is asked on
-// the calling thread only, every 64 KiB it passes over; false when it ended
-// the search (`candidates` is then left as it was).
-bool FindCandidates(const platform::ReadOnlyFile& file, int64_t begin, int64_t end,
+// each thread takes pieces of the stretch in turn. The bytes up to
+// `lookEnd` (at least `end`) are looked at past `end`. `keepRunning` is
+// asked on the calling thread only, every 64 KiB it passes over; false when
+// it ended the search (`candidates` is then left as it was).
+bool FindCandidates(const platform::ReadOnlyFile& file, int64_t begin, int64_t end, int64_t lookEnd,
                     const std::function<bool()>& keepRunning, std::vector<int64_t>* candidates);

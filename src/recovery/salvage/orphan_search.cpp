@@ -119,17 +119,23 @@ public:
         // tried at the few candidates (and where a member found ends, so
         // that its bytes are passed over) goes in order, here.
         std::vector<int64_t> candidates;
-        if (!FindCandidates(m_file, begin, end, m_keepRunning, &candidates)) return false;
         int64_t passed = begin;  // every position before this is done with
         m_block.clear();
-        for (const int64_t q : candidates) {
-            if (q < passed) continue;
-            if ((m_block.empty() || q < m_blockStart || q >= m_blockStart + kBlock) &&
-                !Load(q, end))
-                return true;
-            int64_t next = 0;
-            if (SkipRecord(q, end, &next) || TryHeader(q, end, &next) || TryStream(q, end, &next))
-                passed = next;
+        for (int64_t window = begin; window < end; window += kCandidateWindow) {
+            candidates.clear();
+            if (!FindCandidates(m_file, window, std::min(end, window + kCandidateWindow), end,
+                                m_keepRunning, &candidates))
+                return false;
+            for (const int64_t q : candidates) {
+                if (q < passed) continue;
+                if ((m_block.empty() || q < m_blockStart || q >= m_blockStart + kBlock) &&
+                    !Load(q, end))
+                    return true;
+                int64_t next = 0;
+                if (SkipRecord(q, end, &next) || TryHeader(q, end, &next) ||
+                    TryStream(q, end, &next))
+                    passed = next;
+            }
         }
         return true;
     }
