@@ -47,15 +47,7 @@ const QByteArray kManifest =
     "manifest:media-type=\"image/png\"/></manifest:manifest>";
 
 // Members in file order; every one must come back byte for byte.
-enum MemberIndex {
-    kMimetype,
-    kStylesXml,
-    kPicture,
-    kContentXml,
-    kEmpty,
-    kThumbnail,
-    kManifestXml
-};
+enum MemberIndex { kMimetype, kStylesXml, kPicture, kContentXml, kEmpty, kThumbnail, kManifestXml };
 
 struct Fixture {
     QByteArray bytes;
@@ -70,12 +62,8 @@ struct Fixture {
 // a manifest and (unless asked not to) a central directory.
 Fixture Package(bool directory = true) {
     Fixture f;
-    f.contents = {kMime,
-                  kStyles,
-                  PackageBuilder::Incompressible(3000, 11),
-                  kContent,
-                  QByteArray(),
-                  PackageBuilder::Incompressible(900, 12),
+    f.contents = {kMime,    kStyles,      PackageBuilder::Incompressible(3000, 11),
+                  kContent, QByteArray(), PackageBuilder::Incompressible(900, 12),
                   kManifest};
     PackageBuilder p;
     p.Stored("mimetype", f.contents[kMimetype]);
@@ -213,14 +201,18 @@ protected:
         return path;
     }
 
+    void ExpectEveryLieMended(const Fixture& f, bool directory);
+
     PrivateTempDir tmp;
     JobControl control;
     QString log;  // of the last repair
 };
 
-TEST_F(Witnesses, EveryMemberComesBackFromEachLie) {
-    const Fixture f = Package();
+// Each lie the package can tell (with no directory, those the directory
+// alone could tell are left out) is mended: every member back byte for byte.
+void Witnesses::ExpectEveryLieMended(const Fixture& f, bool directory) {
     for (const Lie& lie : Lies()) {
+        if (lie.needsDirectory && !directory) continue;
         SCOPED_TRACE(lie.name);
         QByteArray damaged = f.bytes;
         lie.tell(f, damaged);
@@ -236,21 +228,14 @@ TEST_F(Witnesses, EveryMemberComesBackFromEachLie) {
     }
 }
 
+TEST_F(Witnesses, EveryMemberComesBackFromEachLie) {
+    ExpectEveryLieMended(Package(), true);
+}
+
 TEST_F(Witnesses, EveryMemberComesBackFromEachLieWithoutADirectory) {
     const Fixture f = Package(false);
     ASSERT_EQ(f.bytes.indexOf("PK\x01\x02"), -1);
-    for (const Lie& lie : Lies()) {
-        if (lie.needsDirectory) continue;
-        SCOPED_TRACE(lie.name);
-        QByteArray damaged = f.bytes;
-        lie.tell(f, damaged);
-        ASSERT_NE(damaged, f.bytes);
-        Repair(damaged, true);
-        for (size_t i = 0; i < f.members.size(); ++i)
-            EXPECT_EQ(ReadAll(Folder() + "/" + QString::fromLatin1(f.members[i].name)),
-                      f.contents[i])
-                << f.members[i].name.constData();
-    }
+    ExpectEveryLieMended(f, false);
 }
 
 TEST_F(Witnesses, AFolderInsideALyingClaimMakesNoFileOfTheNextSignature) {
