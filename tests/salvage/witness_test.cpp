@@ -103,7 +103,7 @@ struct Lie {
     const char* name;
     std::function<void(const Fixture&, QByteArray&)> tell;
     const char* absent = nullptr;  // a file that must not be in the folder
-    // Only the central directory tells the truth (a name, where a header is).
+    // Only the central directory tells the truth (where a header is).
     bool needsDirectory = false;
 };
 
@@ -157,13 +157,19 @@ std::vector<Lie> Lies() {
          }},
         {"NameBitInTheLocalHeader",
          [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kContentXml) + 31, 0); },
-         "cnntent.xml", true},
+         "cnntent.xml"},
         {"NameBitInTheCentralEntry",
          [](const Fixture& f, QByteArray& b) { Flip(b, f.central[kContentXml] + 47, 0); },
          "cnntent.xml", true},
         {"ManifestNameBitInTheLocalHeader",
          [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kManifestXml) + 30 + 9, 1); },
-         "META-INF/oanifest.xml", true},
+         "META-INF/oanifest.xml"},
+        {"PictureNameBitInTheLocalHeader",
+         [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kPicture) + 30 + 9, 2); },
+         "Pictures/e.png"},
+        {"MimetypeNameBitInTheLocalHeader",
+         [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kMimetype) + 30 + 3, 4); },
+         "mimutype"},
         {"Utf8FlagSet",
          [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kPicture) + 7, 3); }},
         {"LocalSignatureBroken",

@@ -170,6 +170,17 @@ int NameScore(const QByteArray& name, const QSet<QByteArray>& listedNames,
 
 }  // namespace
 
+bool OneBitOff(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size()) return false;
+    int bits = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const auto x = uint8_t(a[i] ^ b[i]);
+        if (x == 0) continue;
+        if ((x & (x - 1)) != 0 || ++bits > 1) return false;
+    }
+    return bits == 1;
+}
+
 QByteArray WalkedName(const LocalHeaderRecord& r) {
     QString name = r.entry.name;
     name.replace('\\', '/');

@@ -43,6 +43,9 @@ struct SettledMember {
     bool inClaim = false;
 };
 
+// Whether `a` and `b` are as long and differ in one bit.
+bool OneBitOff(const QByteArray& a, const QByteArray& b);
+
 // The walk's name of a member, "/" between levels.
 QByteArray WalkedName(const LocalHeaderRecord& record);
 

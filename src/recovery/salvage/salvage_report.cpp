@@ -16,6 +16,8 @@ QString CompletedLogLine(const QString& packagePath, const SalvageResult& salvag
     for (const QString& name : salvage.putRight) done << name + " put right (one flipped bit)";
     for (const QString& name : salvage.fromWitnesses)
         done << name + " read by the record its data bears out";
+    for (const QString& name : salvage.namedByManifest)
+        done << name + " named as the manifest lists it";
     for (const QString& name : salvage.foundInClaims)
         done << name + " found inside the bytes another member claimed";
     for (const QString& name : salvage.toStreamEnd)

@@ -24,6 +24,9 @@ struct SalvageResult {
     // missed them, cut them short, swallowed them or named them wrongly.
     QStringList fromWitnesses;
     QStringList foundWithoutHeader;  // members whose local header was damaged or gone
+    // Members whose local name took a hit, named as the manifest lists them
+    // (with no central directory to tell).
+    QStringList namedByManifest;
     // Members the walk moved over: inside the bytes another header claimed.
     QStringList foundInClaims;
     QStringList salvaged;  // damaged XML members cut back to a well-formed prefix
@@ -47,8 +50,9 @@ struct SalvageResult {
 
     bool Changed() const {
         return !toStreamEnd.isEmpty() || !putRight.isEmpty() || !fromWitnesses.isEmpty() ||
-               !foundWithoutHeader.isEmpty() || !foundInClaims.isEmpty() || !salvaged.isEmpty() ||
-               !mended.isEmpty() || !mendedWithLoss.isEmpty() || !leftOut.isEmpty() ||
-               !damagedPictures.isEmpty() || !keptAs.isEmpty() || slides == Slides::Lost;
+               !foundWithoutHeader.isEmpty() || !foundInClaims.isEmpty() ||
+               !namedByManifest.isEmpty() || !salvaged.isEmpty() || !mended.isEmpty() ||
+               !mendedWithLoss.isEmpty() || !leftOut.isEmpty() || !damagedPictures.isEmpty() ||
+               !keptAs.isEmpty() || slides == Slides::Lost;
     }
 };

@@ -106,6 +106,10 @@ private:
                   const std::vector<CentralEntry>& central) const;
     // The walked headers whose claim does not end where a record starts.
     std::vector<WalkedClaim> DoubtfulClaims();
+    // With no directory: members whose names took a hit, named as the manifest lists them.
+    void NameByManifest();
+    // Moves a whole member's file to `path`.
+    bool Rename(Member& m, const QString& path);
     // The four bytes at `at`, from what the scan kept when it holds them.
     bool Peek(int64_t at, unsigned char* bytes);
     QSet<QByteArray> ListedNames() const;

@@ -76,6 +76,62 @@ bool Runner::Disputed(const std::vector<WalkedMember>& walked,
     });
 }
 
+bool Runner::Rename(Member& m, const QString& path) {
+    QFile file(FullPath(m.path));
+    if (!file.open(QIODevice::ReadOnly) || !Install(path, file)) return false;
+    file.close();
+    platform::DeleteFile(FullPath(m.path));
+    for (QSet<QString>* paths : {&m_whole, &m_verified})
+        if (paths->remove(m.path)) paths->insert(path);
+    m.path = path;
+    m.settled = true;
+    return true;
+}
+
+void Runner::NameByManifest() {
+    // A whole member whose name the manifest does not list, one bit off a
+    // name it lists that no member holds, takes that name: the data checked
+    // out, only the name's bytes took the hit. The manifest itself first.
+    const auto walkedName = [](const Member& m) { return WalkedName(*m.record); };
+    const auto whole = [this](const Member& m) {
+        return m.record && m.checked && !m.settled && m_whole.contains(m.path);
+    };
+    const auto held = [this](const QByteArray& name) {
+        return std::any_of(m_members.begin(), m_members.end(), [&name](const Member& m) {
+            return m.record && WalkedName(*m.record) == name;
+        });
+    };
+    const QByteArray manifest = kManifest.toLatin1();
+    if (!held(manifest))
+        for (Member& m : m_members)
+            if (whole(m) && OneBitOff(walkedName(m), manifest) && Rename(m, kManifest)) {
+                m_result.namedByManifest << kManifest;
+                break;
+            }
+    QSet<QByteArray> names = ListedNames();
+    names.insert("mimetype");
+    for (Member& m : m_members) {
+        if (!Running()) return;
+        if (!whole(m) || names.contains(walkedName(m))) continue;
+        const QByteArray name = walkedName(m);
+        QByteArray taken;
+        for (const QByteArray& listed : names)
+            if (OneBitOff(name, listed) && !held(listed)) {
+                if (!taken.isEmpty()) {
+                    taken.clear();  // two names fit: neither is taken
+                    break;
+                }
+                taken = listed;
+            }
+        if (taken.isEmpty()) continue;
+        QString stored = QString::fromLatin1(taken);
+        stored.replace('/', '\\');
+        const QString path = PathOf(stored);
+        if (!path.isEmpty() && !m_whole.contains(path) && Rename(m, path))
+            m_result.namedByManifest << path;
+    }
+}
+
 void Runner::HearWitnesses() {
     if (!Running()) return;
     // The end of an intact package is in the walk's hands: the file need
@@ -92,6 +148,8 @@ void Runner::HearWitnesses() {
             walked.push_back(
                 {m.record, m.checked && m.recorded.crcKnown, m.recorded.size, m.recorded.crc});
     const std::vector<WalkedClaim> doubtful = DoubtfulClaims();
+    // With no directory, the manifest is the other witness of names.
+    if (central.empty()) NameByManifest();
     if ((doubtful.empty() && !Disputed(walked, central)) || !Running() || !OpenPackage()) return;
     // Only the names that are in dispute need the manifest.
     const QSet<QByteArray> listed = central.empty() ? QSet<QByteArray>() : ListedNames();
