@@ -101,6 +101,8 @@ private:
     void CheckExtracted();
     // The central directory and the other witnesses against what the walk found.
     void HearWitnesses();
+    // What the witnesses (the directory's entries, the claims checked) settle.
+    void Settle(const std::vector<CentralEntry>& central);
     // Whether a walked member is not whole, or the directory tells another story.
     bool Disputed(const std::vector<WalkedMember>& walked,
                   const std::vector<CentralEntry>& central) const;

@@ -97,9 +97,12 @@ void Runner::NameByManifest() {
         return m.record && m.checked && !m.settled && m_whole.contains(m.path);
     };
     const auto held = [this](const QByteArray& name) {
-        return std::any_of(m_members.begin(), m_members.end(), [&name](const Member& m) {
-            return m.record && WalkedName(*m.record) == name;
-        });
+        QString stored = QString::fromLatin1(name);
+        stored.replace('/', '\\');
+        return m_whole.contains(PathOf(stored)) ||
+               std::any_of(m_members.begin(), m_members.end(), [&name](const Member& m) {
+                   return m.record && WalkedName(*m.record) == name;
+               });
     };
     const QByteArray manifest = kManifest.toLatin1();
     if (!held(manifest))
@@ -141,6 +144,12 @@ void Runner::HearWitnesses() {
     if (!inTail && !OpenPackage()) return;
     const std::vector<CentralEntry> central =
         inTail ? std::move(*inTail) : ReadCentralEntries(m_package, m_length);
+    Settle(central);
+    // With no directory, the manifest is the other witness of names.
+    if (central.empty() && Running()) NameByManifest();
+}
+
+void Runner::Settle(const std::vector<CentralEntry>& central) {
     std::vector<WalkedMember> walked;
     walked.reserve(m_members.size());
     for (const Member& m : m_members)
@@ -148,8 +157,6 @@ void Runner::HearWitnesses() {
             walked.push_back(
                 {m.record, m.checked && m.recorded.crcKnown, m.recorded.size, m.recorded.crc});
     const std::vector<WalkedClaim> doubtful = DoubtfulClaims();
-    // With no directory, the manifest is the other witness of names.
-    if (central.empty()) NameByManifest();
     if ((doubtful.empty() && !Disputed(walked, central)) || !Running() || !OpenPackage()) return;
     // Only the names that are in dispute need the manifest.
     const QSet<QByteArray> listed = central.empty() ? QSet<QByteArray>() : ListedNames();
