@@ -155,6 +155,8 @@ TEST_F(VelaBoxTest, DisableTimeInTheTitleDisablesEveryButtonAndCountsDown) {
         cancelAfter = box->Button(IDCANCEL)->isEnabled();
         closeAfter = box->CloseEnabled();
         QTest::mouseClick(box->Button(IDCANCEL), Qt::LeftButton);
+        // A Cancel left disabled must fail the test, not hang it.
+        if (box->isVisible()) box->done(-1);
     });
     EXPECT_EQ(RunVelaMessageBox(p), 2);
     EXPECT_EQ(titles, (std::vector<QString>{"Pelmark (3 seconds remaining)",
