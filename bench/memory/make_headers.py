@@ -46,5 +46,11 @@ with open(out, "wb") as f:
         f.write(central(b"mimetype", len(mimetype), zlib.crc32(mimetype), 0))
         repeated(f, lambda i: central(name, 0, 0, len(first) + i * len(header), method), count)
         size = f.tell() - start
-        entries = min(count + 1, 0xFFFF)
+        entries = count + 1
+        if entries >= 0xFFFF:  # the counts go in zip64 end records
+            end64 = f.tell()
+            f.write(struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, entries, entries, size,
+                                start))
+            f.write(struct.pack("<IIQI", 0x07064B50, 0, end64, 1))
+            entries = 0xFFFF
         f.write(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, entries, entries, size, start, 0))
