@@ -53,7 +53,6 @@ public:
                 if (zip::IsSignature(p, zip::RecordKind::LocalHeader)) return from + (p - base);
             from += got - (zip::kSignatureBytes - 1);
         }
-        return -1;
     }
 
 private:

@@ -28,7 +28,8 @@ void Runner::Survey() {
         m.headerOffset = r.headerOffset;
         m.record = &r;
         m.dataOffset = std::min<int64_t>(int64_t(r.entry.dataOffset), m_length);
-        // A folder entry holds no data, but its header is no lost member either.
+        // A folder entry, or a name that gives no path, is no member; its
+        // header is no lost member either.
         if (m.path.isEmpty()) {
             m_headersOnly.push_back({m.headerOffset, m.dataOffset});
             continue;
