@@ -7,7 +7,7 @@
 #include "platform/files.h"
 #include "recovery/crc32.h"
 #include "recovery/local_header_record.h"
-#include "recovery/zip_format.h"
+#include "recovery/zip_cursor.h"
 
 namespace {
 
@@ -15,6 +15,8 @@ constexpr int64_t kBlock = 256 * 1024;
 // A descriptor without its signature, and with it.
 constexpr int64_t kBareDescriptorBytes = zip::descriptor::kSize - zip::kSignatureBytes;
 constexpr int64_t kDescriptorBytes = zip::descriptor::kSize;
+// No writer of the format needs a higher version to read what it wrote.
+constexpr uint16_t kMaxVersionNeeded = 63;
 
 // The first local header signature at or after `from` that starts before
 // `to`; -1 when there is none.
@@ -35,6 +37,18 @@ int64_t NextLocalSignature(const platform::ReadOnlyFile& file, int64_t from, int
         }
     }
     return -1;
+}
+
+// A local header whose fixed fields could be a writer's: a signature met
+// inside other data (a picture, a stored package) seldom is, and is not read.
+bool MayBeHeader(const platform::ReadOnlyFile& file, int64_t at) {
+    unsigned char h[zip::local::kSize];
+    if (file.ReadAt(at, h, zip::local::kSize) != zip::local::kSize) return false;
+    zip::Cursor c(h, sizeof h);
+    c.Skip(zip::kSignatureBytes);
+    const zip::LocalHeaderFields f = zip::ReadLocalHeaderFields(c);
+    return c.Ok() && f.versionNeeded <= kMaxVersionNeeded && !(f.flags & zip::kFlagEncrypted) &&
+           (f.method == zip::kMethodStored || f.method == zip::kMethodDeflated);
 }
 
 int64_t EndOf(const Reading& r) {
@@ -146,7 +160,7 @@ std::vector<SettledMember> SearchClaims(const platform::ReadOnlyFile& file, int6
             if (firstHeader < 0 && q >= dataOffset) firstHeader = q;
             const SettledMember* known = settledAt.value(q, nullptr);
             std::optional<SettledMember> member;
-            if (!known || !known->reading)
+            if ((!known || !known->reading) && MayBeHeader(file, q))
                 member = ReadByLocalHeader(file, q, claim.next, keepRunning);
             if (!member && !(known && known->reading)) {
                 at = q + 1;
