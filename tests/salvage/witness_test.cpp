@@ -263,6 +263,24 @@ TEST_F(Witnesses, AFolderInsideALyingClaimMakesNoFileOfTheNextSignature) {
     EXPECT_EQ(QDir(Folder() + "/Pictures").entryList(QDir::Files), QStringList{"a.png"});
 }
 
+TEST_F(Witnesses, AFolderWhoseNameLengthLiedLeavesNoFile) {
+    // Written as some producers write folders (an empty Deflate stream), its
+    // name length two more: the walk takes "\x03\x00" into the name and
+    // its data (the next signature's first bytes) inflates to nothing.
+    LocalHeader folder;
+    folder.name = "Configurations2/toolbar/";
+    folder.nameLength = uint16_t(folder.name.size() + 2);
+    folder.method = 8;
+    folder.compressedSize = 2;
+    PackageBuilder p;
+    p.Stored("mimetype", kMime);
+    p.Member(folder, QByteArray("\x03\x00", 2));
+    p.Deflated("content.xml", kContent);
+    Repair(p.Bytes(), true);
+    EXPECT_EQ(ReadAll(Folder() + "/content.xml"), kContent);
+    EXPECT_EQ(QDir(Folder() + "/Configurations2/toolbar").entryList(QDir::Files), QStringList());
+}
+
 TEST_F(Witnesses, MembersInsideTheClaimOfTheOnlyHeaderMetAreRepairedWithTheSwitchOnOnly) {
     // The first header names nothing (its name starts with a zero byte) and
     // claims past the end of the file: the walk meets no other.

@@ -139,9 +139,13 @@ std::vector<SettledMember> SearchClaims(const platform::ReadOnlyFile& file, int6
         } else if (std::optional<SettledMember> own =
                        ReadByLocalHeader(file, r.headerOffset, claim.next, keepRunning)) {
             dataEnd = EndOf(*own->reading);
-            // A whole member needs only its end; one that is not is read anew.
+            // A whole member needs only its end, unless its data starts
+            // elsewhere and so its name is another length; one that is not
+            // whole is read anew.
             read = w && w->whole && own->reading->crc == w->crc && own->reading->size == w->size;
-            if (!read && w) {
+            const bool renamed =
+                own->reading->dataOffset != dataOffset && own->name != WalkedName(r);
+            if ((!read || renamed) && w) {
                 own->walked = &r;
                 found.push_back(*own);
                 taken.insert(own->name);
