@@ -1,6 +1,7 @@
 #include "packaging/file_report.h"
 
 #include <QStringList>
+#include <algorithm>
 
 #include "recovery/salvage/salvage_report.h"
 
@@ -8,6 +9,29 @@ namespace {
 
 int MembersLeftOut(const RowOutcome& repair, const SaveOutcome& save) {
     return int(repair.leftOut.size() + repair.salvage.leftOut.size() + save.leftOut.size());
+}
+
+// Members the central directory names that did not come back, apart from
+// those counted otherwise: left out (for want of room, or not well-formed),
+// or pictures a stand-in took the place of.
+int MembersLost(const RowOutcome& repair) {
+    int lost = 0;
+    for (const QString& name : repair.salvage.lost) {
+        const bool leftOut = std::any_of(
+            repair.leftOut.begin(), repair.leftOut.end(),
+            [&name](const QString& out) { return out == name || out.startsWith(name + ": "); });
+        if (!leftOut && !repair.salvage.leftOut.contains(name) &&
+            !repair.completion.lostPictures.contains(name))
+            ++lost;
+    }
+    return lost;
+}
+
+// Members other than content.xml (whose slides are counted) cut back to
+// the part of them that could be read.
+int MembersCutBack(const RowOutcome& repair) {
+    return int(std::count_if(repair.salvage.salvaged.begin(), repair.salvage.salvaged.end(),
+                             [](const QString& name) { return name != "content.xml"; }));
 }
 
 QString NotSavedReason(const SaveOutcome& save) {
@@ -33,6 +57,7 @@ bool FileLostSomething(const RowOutcome& repair, const SaveOutcome& save) {
     const SalvageResult& salvage = repair.salvage;
     return repair.readError != 0 || salvage.slides == SalvageResult::Slides::Salvaged ||
            salvage.slides == SalvageResult::Slides::Lost || MembersLeftOut(repair, save) > 0 ||
+           MembersLost(repair) > 0 || MembersCutBack(repair) > 0 ||
            !salvage.mendedWithLoss.isEmpty() || !salvage.damagedPictures.isEmpty() ||
            !save.picturesStoodIn.isEmpty() || save.picturesNotCopied > 0 ||
            save.media == SaveOutcome::Media::Failed;
@@ -56,6 +81,9 @@ QString FileSummary(const RowOutcome& repair, const SaveOutcome* save) {
         if (damaged > 0) pictures << QString("%1 damaged").arg(damaged);
         parts << "pictures: " + pictures.join(", ");
     }
+    if (const int lost = MembersLost(repair)) parts << QString("members lost: %1").arg(lost);
+    if (const int cutBack = MembersCutBack(repair))
+        parts << QString("members cut back: %1").arg(cutBack);
     if (const int leftOut = MembersLeftOut(repair, *save)) {
         parts << QString("members left out: %1").arg(leftOut);
     }

@@ -143,6 +143,29 @@ std::vector<Case> Cases() {
          RowOutcome::Result::Repaired,
          "slides kept: 2",
          RunResult::AllWhole},
+        {"StylesGoneWithItsHeader",
+         // The directory still names styles.xml, but its header and bytes
+         // are zeros: nothing of it can come back, and the run says so.
+         [=] {
+             PackageBuilder p;
+             p.Stored("mimetype", kMime)
+                 .Deflated("content.xml", Content(Image("a.png")))
+                 .Stored("Pictures/a.png", picture)
+                 .Deflated("styles.xml", PackageBuilder::Incompressible(2000, 5))
+                 .Deflated("META-INF/manifest.xml",
+                           Manifest({"content.xml", "Pictures/a.png", "styles.xml"}))
+                 .CentralDirectory();
+             QByteArray bytes = p.Bytes();
+             const PackageBuilder::Placed& styles = p.Members().at(3);
+             const int64_t end = styles.dataOffset + styles.compressedSize;
+             bytes.replace(styles.headerOffset, end - styles.headerOffset,
+                           QByteArray(end - styles.headerOffset, '\0'));
+             return bytes;
+         },
+         {},
+         RowOutcome::Result::Repaired,
+         "slides kept: 2; members lost: 1",
+         RunResult::AllSavedLoss},
         {"PictureCutOff",
          [=] {
              return PackageBuilder()
@@ -448,6 +471,27 @@ TEST(FileReport, AFileNotSavedIsNeverSummedUpAsKept) {
     EXPECT_EQ(FileSummary(repaired, &saved),
               "slides kept: 41; pictures: 1 stood in, 1 damaged; members left out: 1");
     EXPECT_EQ(ResultOfRun({repaired}, {saved}), RunResult::AllSavedLoss);
+
+    // Members lost or cut back count as losses on their own; a member left
+    // out for want of room is not counted twice, nor is content.xml, whose
+    // slides are.
+    SaveOutcome whole;
+    whole.result = SaveOutcome::Result::Saved;
+    RowOutcome partly = repaired;
+    partly.salvage.damagedPictures.clear();
+    partly.salvage.lost = QStringList{"styles.xml", "Pictures/big.png", "Pictures/a.png"};
+    partly.leftOut = QStringList{"Pictures/big.png"};
+    partly.completion.lostPictures = QStringList{"Pictures/a.png"};  // stood in
+    partly.salvage.salvaged = QStringList{"content.xml", "settings.xml"};
+    EXPECT_EQ(FileSummary(partly, &whole),
+              "slides kept: 41; members lost: 1; members cut back: 1; members left out: 1");
+    partly.leftOut.clear();
+    partly.salvage.lost.clear();
+    partly.completion.lostPictures.clear();
+    EXPECT_EQ(FileSummary(partly, &whole), "slides kept: 41; members cut back: 1");
+    EXPECT_EQ(ResultOfRun({partly}, {whole}), RunResult::AllSavedLoss);
+    partly.salvage.salvaged = QStringList{"content.xml"};
+    EXPECT_EQ(ResultOfRun({partly}, {whole}), RunResult::AllWhole);
 }
 
 }  // namespace

@@ -41,6 +41,9 @@ QString CompletedLogLine(const QString& packagePath, const SalvageResult& salvag
         done << kept;
     }
     for (const QString& name : salvage.leftOut) done << name + " left out (not well-formed)";
+    for (const QString& name : salvage.lost)
+        if (!salvage.leftOut.contains(name) && !completion.lostPictures.contains(name))
+            done << name + " could not be recovered";
     for (const auto& [name, own] : salvage.keptAs) done << KeptUnderOwnNameText(name, own);
     done << CompletionDone(completion);
     if (done.isEmpty()) return {};

@@ -38,6 +38,9 @@ struct SalvageResult {
     QStringList leftOut;  // XML members that were not well-formed and could not be salvaged
     // Pictures that failed their CRC-32 and are kept as found, since they still decode.
     QStringList damagedPictures;
+    // Members the central directory names (with bytes) that are not in the
+    // folder when salvage is done, under their name or from their header.
+    QStringList lost;
     // Files that had the name of a folder (or a folder the name of the file
     // salvage put there), each with the name of its own it was given.
     QList<QPair<QString, QString>> keptAs;
@@ -53,6 +56,6 @@ struct SalvageResult {
                !foundWithoutHeader.isEmpty() || !foundInClaims.isEmpty() ||
                !namedByManifest.isEmpty() || !salvaged.isEmpty() || !mended.isEmpty() ||
                !mendedWithLoss.isEmpty() || !leftOut.isEmpty() || !damagedPictures.isEmpty() ||
-               !keptAs.isEmpty() || slides == Slides::Lost;
+               !keptAs.isEmpty() || !lost.isEmpty() || slides == Slides::Lost;
     }
 };

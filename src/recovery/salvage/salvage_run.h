@@ -110,6 +110,9 @@ private:
     std::vector<WalkedClaim> DoubtfulClaims();
     // With no directory: members whose names took a hit, named as the manifest lists them.
     void NameByManifest();
+    // The directory's members with bytes that are in the folder neither under
+    // their name nor from their local header go to the result as lost.
+    void NoteLost();
     // Moves a whole member's file to `path`.
     bool Rename(Member& m, const QString& path);
     // The four bytes at `at`, from what the scan kept when it holds them.
@@ -152,6 +155,9 @@ private:
     // Local headers of entries that hold nothing; those that follow each
     // other without data between share one stretch.
     std::vector<ByteRange> m_headersOnly;
+    // The files with bytes the central directory names: stored name and
+    // where its local header is.
+    std::vector<std::pair<QString, int64_t>> m_directoryFiles;
     QSet<QString> m_whole;         // paths holding a member recovered whole
     QSet<QString> m_verified;      // of those, the ones whose CRC-32 matched
     QSet<QString> m_written;       // paths salvage wrote and checked

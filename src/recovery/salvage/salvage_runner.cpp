@@ -80,6 +80,7 @@ SalvageResult Runner::Run(const QString& packagePath) {
     }
     SweepXml();
     SettleContent();
+    if (Running()) NoteLost();
     return m_result;
 }
 

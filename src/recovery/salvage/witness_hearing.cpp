@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "recovery/member_path.h"
 #include "recovery/salvage/central_entries.h"
 #include "recovery/salvage/claim_search.h"
@@ -144,6 +145,9 @@ void Runner::HearWitnesses() {
     if (!inTail && !OpenPackage()) return;
     const std::vector<CentralEntry> central =
         inTail ? std::move(*inTail) : ReadCentralEntries(m_package, m_length);
+    for (const CentralEntry& e : central)
+        if (!e.name.isEmpty() && !e.name.endsWith('/') && e.uncompressedSize > 0)
+            m_directoryFiles.emplace_back(QString::fromLatin1(e.name), e.headerOffset);
     Settle(central);
     // With no directory, the manifest is the other witness of names.
     if (central.empty() && Running()) NameByManifest();
@@ -238,6 +242,25 @@ void Runner::Settle(const std::vector<CentralEntry>& central) {
         m_whole.remove(old);
         m_verified.remove(old);
         m_folderChanged = true;
+    }
+}
+
+void Runner::NoteLost() {
+    QSet<QString> noted;
+    for (const auto& [name, headerOffset] : m_directoryFiles) {
+        const QString path = PathOf(name);
+        if (path.isEmpty() || noted.contains(path)) continue;
+        if (platform::FileExists(FullPath(path))) continue;
+        // Named otherwise in the folder: the walk (or another witness) took
+        // the member from its header under the name the header gives.
+        const bool fromHeader =
+            std::any_of(m_members.begin(), m_members.end(), [&](const Member& m) {
+                return m.headerOffset == headerOffset && !m.path.isEmpty() &&
+                       platform::FileExists(FullPath(m.path));
+            });
+        if (fromHeader) continue;
+        noted.insert(path);
+        m_result.lost << path;
     }
 }
 
