@@ -43,11 +43,22 @@ const QByteArray kManifest =
     "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
     "<manifest:file-entry manifest:full-path=\"Configurations2/accelerator/current.xml\" "
     "manifest:media-type=\"\"/>"
+    "<manifest:file-entry manifest:full-path=\"Configurations2/popupmenu/current.xml\" "
+    "manifest:media-type=\"\"/>"
     "<manifest:file-entry manifest:full-path=\"Thumbnails/t.png\" "
     "manifest:media-type=\"image/png\"/></manifest:manifest>";
 
 // Members in file order; every one must come back byte for byte.
-enum MemberIndex { kMimetype, kStylesXml, kPicture, kContentXml, kEmpty, kThumbnail, kManifestXml };
+enum MemberIndex {
+    kMimetype,
+    kStylesXml,
+    kPicture,
+    kContentXml,
+    kEmpty,
+    kEmptyWithDescriptor,
+    kThumbnail,
+    kManifestXml
+};
 
 struct Fixture {
     QByteArray bytes;
@@ -62,9 +73,8 @@ struct Fixture {
 // a manifest and (unless asked not to) a central directory.
 Fixture Package(bool directory = true) {
     Fixture f;
-    f.contents = {kMime,    kStyles,      PackageBuilder::Incompressible(3000, 11),
-                  kContent, QByteArray(), PackageBuilder::Incompressible(900, 12),
-                  kManifest};
+    f.contents = {kMime,        kStyles,      PackageBuilder::Incompressible(3000, 11), kContent,
+                  QByteArray(), QByteArray(), PackageBuilder::Incompressible(900, 12),  kManifest};
     PackageBuilder p;
     p.Stored("mimetype", f.contents[kMimetype]);
     p.DeflatedWithDescriptor("styles.xml", f.contents[kStylesXml]);
@@ -72,6 +82,8 @@ Fixture Package(bool directory = true) {
     p.Deflated("content.xml", f.contents[kContentXml]);
     // Empty, as office programs write their accelerator settings.
     p.Deflated("Configurations2/accelerator/current.xml", f.contents[kEmpty]);
+    p.DeflatedWithDescriptor("Configurations2/popupmenu/current.xml",
+                             f.contents[kEmptyWithDescriptor]);
     p.DeflatedWithDescriptor("Thumbnails/t.png", f.contents[kThumbnail]);
     p.DeflatedWithDescriptor("META-INF/manifest.xml", f.contents[kManifestXml]);
     f.members = p.Members();
@@ -138,6 +150,8 @@ std::vector<Lie> Lies() {
          [](const Fixture& f, QByteArray& b) { Flip(b, f.descriptors[kStylesXml] + 10, 1); }},
         {"DescriptorSignatureBroken",
          [](const Fixture& f, QByteArray& b) { Flip(b, f.descriptors[kThumbnail] + 2, 3); }},
+        {"EmptyMembersDescriptorSignatureBroken",
+         [](const Fixture& f, QByteArray& b) { Flip(b, f.descriptors[kEmptyWithDescriptor], 4); }},
         {"DescriptorCrcWrong",
          [](const Fixture& f, QByteArray& b) { Flip(b, f.descriptors[kStylesXml] + 4, 0); }},
         {"Zip64MarkerWithoutItsExtraField",

@@ -54,12 +54,27 @@ struct Recorded {
     }
 };
 
-bool IsDescriptorAt(const platform::ReadOnlyFile& file, int64_t at, Claim* claim) {
+// The descriptor after a Deflate stream that took `consumed` bytes: with its
+// signature, or with one whose signature took a hit or was never written
+// when its compressed size is what the stream took.
+bool DescriptorAfter(const platform::ReadOnlyFile& file, int64_t at, int64_t consumed,
+                     Claim* claim) {
     unsigned char d[kDescriptorBytes];
-    if (file.ReadAt(at, d, kDescriptorBytes) != kDescriptorBytes) return false;
-    zip::Cursor c(d, sizeof d);
-    if (!c.Signature(zip::RecordKind::Descriptor)) return false;
-    const zip::DescriptorFields f = zip::ReadDescriptorFields(c);
+    const int64_t got = file.ReadAt(at, d, kDescriptorBytes);
+    if (got < kDescriptorBytes - zip::kSignatureBytes) return false;
+    zip::Cursor c(d, size_t(got));
+    const uint32_t signature = zip::Signature(zip::RecordKind::Descriptor);
+    const uint32_t found = c.U32();
+    const uint32_t off = signature ^ found;
+    const bool exact = off == 0 && c.Ok();
+    zip::DescriptorFields f;
+    if (exact || (c.Ok() && (off & (off - 1)) == 0)) {
+        f = zip::ReadDescriptorFields(c);
+    } else {
+        c.Seek(0);
+        f = zip::ReadDescriptorFields(c);
+    }
+    if (!c.Ok() || (!exact && f.compressedSize != uint64_t(consumed))) return false;
     claim->method = kDeflate;
     claim->crc = f.crc;
     claim->crcKnown = true;
@@ -140,7 +155,7 @@ private:
         Recorded recorded = m_recorded;
         // The descriptor the data ends at is a witness too.
         Claim descriptor;
-        if (IsDescriptorAt(m_file, at + p.consumed, &descriptor)) {
+        if (DescriptorAfter(m_file, at + p.consumed, p.consumed, &descriptor)) {
             recorded.sizes.push_back(descriptor.uncompressedSize);
             recorded.crcs.push_back(descriptor.crc);
         }
