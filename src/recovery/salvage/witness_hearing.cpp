@@ -247,7 +247,9 @@ void Runner::Settle(const std::vector<CentralEntry>& central) {
 
 void Runner::NoteLost() {
     QSet<QString> noted;
-    for (const auto& [name, headerOffset] : m_directoryFiles) {
+    for (const auto& [name, entryOffset] : m_directoryFiles) {
+        // A lambda may not capture a structured binding (C++17; clang refuses).
+        const int64_t headerOffset = entryOffset;
         const QString path = PathOf(name);
         if (path.isEmpty() || noted.contains(path)) continue;
         if (platform::FileExists(FullPath(path))) continue;
