@@ -97,13 +97,13 @@ void Runner::NameByManifest() {
     const auto whole = [this](const Member& m) {
         return m.record && m.checked && !m.settled && m_whole.contains(m.path);
     };
-    const auto held = [this](const QByteArray& name) {
+    QSet<QByteArray> walkedNames;
+    for (const Member& m : m_members)
+        if (m.record) walkedNames.insert(WalkedName(*m.record));
+    const auto held = [this, &walkedNames](const QByteArray& name) {
         QString stored = QString::fromLatin1(name);
         stored.replace('/', '\\');
-        return m_whole.contains(PathOf(stored)) ||
-               std::any_of(m_members.begin(), m_members.end(), [&name](const Member& m) {
-                   return m.record && WalkedName(*m.record) == name;
-               });
+        return walkedNames.contains(name) || m_whole.contains(PathOf(stored));
     };
     const QByteArray manifest = kManifest.toLatin1();
     if (!held(manifest))
@@ -118,16 +118,20 @@ void Runner::NameByManifest() {
         if (!Running()) return;
         if (!whole(m) || names.contains(walkedName(m))) continue;
         const QByteArray name = walkedName(m);
+        // Each name one bit off this one, looked up (not each listed name
+        // compared): a package may hold tens of thousands of members.
         QByteArray taken;
-        for (const QByteArray& listed : names)
-            if (OneBitOff(name, listed) && !held(listed)) {
-                if (!taken.isEmpty()) {
-                    taken.clear();  // two names fit: neither is taken
-                    break;
+        int fits = 0;
+        for (qsizetype i = 0; i < name.size() && fits < 2; ++i)
+            for (int bit = 0; bit < 8; ++bit) {
+                QByteArray other = name;
+                other[i] = char(other[i] ^ (1 << bit));
+                if (names.contains(other) && !held(other)) {
+                    taken = other;
+                    ++fits;
                 }
-                taken = listed;
             }
-        if (taken.isEmpty()) continue;
+        if (fits != 1) continue;  // none, or two names fit and neither is taken
         QString stored = QString::fromLatin1(taken);
         stored.replace('/', '\\');
         const QString path = PathOf(stored);
