@@ -396,6 +396,60 @@ TEST(CentralEntries, FoundByItsSizeWhenTheOffsetLiesAndBySignaturesWhenTheEndRec
     EXPECT_EQ(names(endGone), all);
 }
 
+TEST(CentralEntries, ALargeDirectoryIsReadFromTheFileAsFromMemoryAcrossItsBlocks) {
+    // A directory of several megabytes, read from the file a block at a
+    // time, gives what reading it whole gives: also where a damaged header
+    // or a signature lies across a block's end.
+    PackageBuilder p;
+    for (int i = 0; i < 50000; ++i)
+        p.Stored(
+            QByteArray("Pictures/picture-") + QByteArray::number(i).rightJustified(8, '0') + ".png",
+            QByteArray());
+    p.CentralDirectory();
+    const QByteArray intact = p.Bytes();
+    const int64_t directory = intact.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(intact.size() - directory, 3 << 20);
+    PrivateTempDir tmp;
+    const auto both = [&](const QByteArray& bytes, const char* what) {
+        SCOPED_TRACE(what);
+        const QString path = tmp.Path("big.odp");
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+        out.close();
+        platform::ReadOnlyFile file;
+        ASSERT_EQ(file.Open(path), 0);
+        const std::vector<CentralEntry> fromFile = ReadCentralEntries(file, bytes.size());
+        const std::vector<CentralEntry> inMemory =
+            CentralEntriesIn(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                             bytes.size(), 0, bytes.size());
+        ASSERT_EQ(fromFile.size(), inMemory.size());
+        for (size_t i = 0; i < fromFile.size(); ++i) {
+            ASSERT_EQ(fromFile[i].name, inMemory[i].name) << i;
+            ASSERT_EQ(fromFile[i].headerOffset, inMemory[i].headerOffset) << i;
+        }
+    };
+    both(intact, "intact");
+    // Around the first block's end, and the second's: one byte of a
+    // signature or a length spoilt, so the reading searches on from there.
+    for (const int64_t blockEnd : {directory + (int64_t(1) << 20), directory + (int64_t(2) << 20)})
+        for (int64_t back = -70; back <= 4; ++back) {
+            QByteArray damaged = intact;
+            damaged[int(blockEnd + back)] = char(damaged[int(blockEnd + back)] ^ 0x40);
+            both(damaged, "damaged near a block's end");
+        }
+    // Bytes spoilt over more than a header's longest, up to a signature that
+    // starts in the last three bytes of the first block: the search goes on
+    // into the next block and finds it.
+    const int64_t firstEnd = directory + (int64_t(1) << 20);
+    const int64_t straddling = intact.indexOf(QByteArray("PK\x01\x02", 4), int(firstEnd - 3));
+    ASSERT_LT(straddling, firstEnd) << "the layout puts no signature across the block's end";
+    QByteArray spoilt = intact;
+    const int64_t from = firstEnd - 300000;
+    spoilt.replace(int(from), int(straddling - from), QByteArray(int(straddling - from), 'x'));
+    both(spoilt, "a signature across the block's end");
+}
+
 TEST(CentralEntries, Zip64SizesAndOffsetComeFromTheExtraFieldAsFarAsItHoldsThem) {
     // One file header whose sizes and offset hold the marker, then the end record.
     const auto directory = [](int extraFields) {

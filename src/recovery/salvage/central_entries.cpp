@@ -103,6 +103,55 @@ std::vector<CentralEntry> HeadersIn(const unsigned char* bytes, int64_t count, i
     return entries;
 }
 
+// The same for the bytes [begin, end) of the file, read a block at a time: a
+// directory may run to tens of megabytes, and its entries take room enough.
+std::vector<CentralEntry> HeadersInFile(const platform::ReadOnlyFile& file, int64_t begin,
+                                        int64_t end, int64_t length) {
+    // A block always holds a whole file header once it starts at one.
+    constexpr int64_t kLongestHeader = kHeaderBytes + 3 * 0xFFFF;
+    constexpr int64_t kBlock = int64_t(1) << 20;
+    static_assert(kBlock > kLongestHeader, "a header fits a block");
+    std::vector<CentralEntry> entries;
+    // Room for as many entries as the directory could hold: pages that are
+    // never written take no memory, and the entries are never copied over.
+    entries.reserve(size_t((end - begin) / (kHeaderBytes + 1)));
+    std::vector<unsigned char> block;
+    int64_t blockStart = begin, blockEnd = begin;  // file offsets of what `block` holds
+    const auto load = [&](int64_t from) {
+        block.resize(size_t(std::min(kBlock, end - from)));
+        const int64_t got = file.ReadAt(from, block.data(), int64_t(block.size()));
+        block.resize(size_t(std::max<int64_t>(got, 0)));
+        blockStart = from;
+        blockEnd = from + int64_t(block.size());
+        return got > 0;
+    };
+    int64_t at = begin;
+    while (at + kHeaderBytes <= end) {
+        if (at + kLongestHeader > blockEnd && blockEnd < end && !load(at)) break;
+        if (at + kHeaderBytes > blockEnd) break;  // the file ended early
+        const unsigned char* here = block.data() + (at - blockStart);
+        CentralEntry e;
+        int64_t size = 0;
+        if (ReadHeader(here, blockEnd - at, length, &e, &size)) {
+            entries.push_back(std::move(e));
+            at += size;
+            continue;
+        }
+        const auto* next = static_cast<const unsigned char*>(
+            memmem(here + 1, size_t(blockEnd - at - 1), "PK\x01\x02", 4));
+        if (next) {
+            at = blockStart + (next - block.data());
+        } else if (blockEnd < end) {
+            // None starts in this block before its last three bytes; one may
+            // straddle its end. The next block starts where the search stopped.
+            at = std::max(at + 1, blockEnd - 4);
+        } else {
+            break;
+        }
+    }
+    return entries;
+}
+
 // Where the directory lies by the end record among `bytes`: [*begin, *end)
 // in file offsets. False when no end record is there.
 bool LocateDirectory(const unsigned char* bytes, int64_t count, int64_t offset, int64_t length,
@@ -184,8 +233,5 @@ std::vector<CentralEntry> ReadCentralEntries(const platform::ReadOnlyFile& file,
         return HeadersIn(last.data(), searched, 0, length);
     if (begin >= offset) return HeadersIn(last.data(), end - offset, begin - offset, length);
     if (end - begin > kMaxCentralDirectoryBytes) return HeadersIn(last.data(), searched, 0, length);
-    std::vector<unsigned char> directory(static_cast<size_t>(end - begin));
-    const int64_t got = file.ReadAt(begin, directory.data(), end - begin);
-    if (got <= 0) return {};
-    return HeadersIn(directory.data(), got, 0, length);
+    return HeadersInFile(file, begin, end, length);
 }

@@ -157,7 +157,7 @@ private:
     std::vector<ByteRange> m_headersOnly;
     // The files with bytes the central directory names: stored name and
     // where its local header is.
-    std::vector<std::pair<QString, int64_t>> m_directoryFiles;
+    std::vector<std::pair<QByteArray, int64_t>> m_directoryFiles;
     QSet<QString> m_whole;         // paths holding a member recovered whole
     QSet<QString> m_verified;      // of those, the ones whose CRC-32 matched
     QSet<QString> m_written;       // paths salvage wrote and checked

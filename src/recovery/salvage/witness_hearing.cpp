@@ -151,7 +151,7 @@ void Runner::HearWitnesses() {
         inTail ? std::move(*inTail) : ReadCentralEntries(m_package, m_length);
     for (const CentralEntry& e : central)
         if (!e.name.isEmpty() && !e.name.endsWith('/') && e.uncompressedSize > 0)
-            m_directoryFiles.emplace_back(QString::fromLatin1(e.name), e.headerOffset);
+            m_directoryFiles.emplace_back(e.name, e.headerOffset);  // the name's bytes shared
     Settle(central);
     // With no directory, the manifest is the other witness of names.
     if (central.empty() && Running()) NameByManifest();
@@ -254,7 +254,7 @@ void Runner::NoteLost() {
     for (const auto& [name, entryOffset] : m_directoryFiles) {
         // A lambda may not capture a structured binding (C++17; clang refuses).
         const int64_t headerOffset = entryOffset;
-        const QString path = PathOf(name);
+        const QString path = PathOf(QString::fromLatin1(name));
         if (path.isEmpty() || noted.contains(path)) continue;
         if (platform::FileExists(FullPath(path))) continue;
         // Named otherwise in the folder: the walk (or another witness) took
