@@ -80,76 +80,82 @@ bool ReadHeader(const unsigned char* p, int64_t count, int64_t length, CentralEn
     return e->headerOffset < length;
 }
 
-// Every file header in `bytes` (which start at file offset `offset`): read
-// back to back from `from`, and where one does not read, from the next
-// signature on.
-std::vector<CentralEntry> HeadersIn(const unsigned char* bytes, int64_t count, int64_t from,
-                                    int64_t length) {
-    std::vector<CentralEntry> entries;
-    int64_t at = from;
-    while (at + kHeaderBytes <= count) {
-        CentralEntry e;
-        int64_t size = 0;
-        if (ReadHeader(bytes + at, count - at, length, &e, &size)) {
-            entries.push_back(std::move(e));
-            at += size;
-            continue;
-        }
-        const auto* next = static_cast<const unsigned char*>(
-            memmem(bytes + at + 1, size_t(count - at - 1), "PK\x01\x02", 4));
-        if (!next) break;
-        at = next - bytes;
-    }
-    return entries;
-}
+// The longest a file header can be: its fixed part, a name, an extra field
+// and a comment of 64 KiB each.
+constexpr int64_t kLongestHeader = kHeaderBytes + 3 * 0xFFFF;
 
-// The same for the bytes [begin, end) of the file, read a block at a time: a
-// directory may run to tens of megabytes, and its entries take room enough.
-std::vector<CentralEntry> HeadersInFile(const platform::ReadOnlyFile& file, int64_t begin,
-                                        int64_t end, int64_t length) {
-    // A block always holds a whole file header once it starts at one.
-    constexpr int64_t kLongestHeader = kHeaderBytes + 3 * 0xFFFF;
-    constexpr int64_t kBlock = int64_t(1) << 20;
+// Bytes of the directory in hand: all of them at once.
+struct BytesInHand {
+    const unsigned char* bytes;
+    int64_t count;
+    // Makes the bytes from `at` on (as far as a header goes) reachable.
+    bool Hold(int64_t) { return true; }
+    const unsigned char* At(int64_t at) const { return bytes + at; }
+    int64_t End() const { return count; }  // of what is reachable
+};
+
+// Bytes [begin, end) of the file, a block at a time: a directory may run to
+// tens of megabytes, and its entries take room enough.
+struct BytesOfFile {
+    static constexpr int64_t kBlock = int64_t(1) << 20;
     static_assert(kBlock > kLongestHeader, "a header fits a block");
-    std::vector<CentralEntry> entries;
-    // Room for as many entries as the directory could hold: pages that are
-    // never written take no memory, and the entries are never copied over.
-    entries.reserve(size_t((end - begin) / (kHeaderBytes + 1)));
-    std::vector<unsigned char> block;
-    int64_t blockStart = begin, blockEnd = begin;  // file offsets of what `block` holds
-    const auto load = [&](int64_t from) {
-        block.resize(size_t(std::min(kBlock, end - from)));
-        const int64_t got = file.ReadAt(from, block.data(), int64_t(block.size()));
+    const platform::ReadOnlyFile& file;
+    int64_t end;
+    std::vector<unsigned char> block = {};
+    int64_t blockStart = 0, blockEnd = 0;  // file offsets of what `block` holds
+
+    bool Hold(int64_t at) {
+        if (at + kLongestHeader <= blockEnd || blockEnd >= end) return true;
+        block.resize(size_t(std::min(kBlock, end - at)));
+        const int64_t got = file.ReadAt(at, block.data(), int64_t(block.size()));
         block.resize(size_t(std::max<int64_t>(got, 0)));
-        blockStart = from;
-        blockEnd = from + int64_t(block.size());
+        blockStart = at;
+        blockEnd = at + int64_t(block.size());
         return got > 0;
-    };
-    int64_t at = begin;
+    }
+    const unsigned char* At(int64_t at) const { return block.data() + (at - blockStart); }
+    int64_t End() const { return blockEnd; }
+};
+
+// Every file header in [from, end): read back to back, and where one does
+// not read, from the next signature on.
+template <typename Bytes>
+std::vector<CentralEntry> HeadersOf(Bytes& bytes, int64_t from, int64_t end, int64_t length) {
+    std::vector<CentralEntry> entries;
+    // Room for as many entries as the bytes could hold: pages never written
+    // take no memory, and the entries are never copied over.
+    entries.reserve(size_t(std::max<int64_t>(end - from, 0) / (kHeaderBytes + 1)));
+    int64_t at = from;
     while (at + kHeaderBytes <= end) {
-        if (at + kLongestHeader > blockEnd && blockEnd < end && !load(at)) break;
-        if (at + kHeaderBytes > blockEnd) break;  // the file ended early
-        const unsigned char* here = block.data() + (at - blockStart);
+        if (!bytes.Hold(at) || at + kHeaderBytes > bytes.End()) break;  // the file ended early
+        const unsigned char* here = bytes.At(at);
         CentralEntry e;
         int64_t size = 0;
-        if (ReadHeader(here, blockEnd - at, length, &e, &size)) {
+        if (ReadHeader(here, bytes.End() - at, length, &e, &size)) {
             entries.push_back(std::move(e));
             at += size;
             continue;
         }
         const auto* next = static_cast<const unsigned char*>(
-            memmem(here + 1, size_t(blockEnd - at - 1), "PK\x01\x02", 4));
+            memmem(here + 1, size_t(bytes.End() - at - 1), "PK\x01\x02", 4));
         if (next) {
-            at = blockStart + (next - block.data());
-        } else if (blockEnd < end) {
-            // None starts in this block before its last three bytes; one may
-            // straddle its end. The next block starts where the search stopped.
-            at = std::max(at + 1, blockEnd - 4);
+            at += next - here;
+        } else if (bytes.End() < end) {
+            // None starts before the last three bytes in hand; one may
+            // straddle their end. The search goes on from there.
+            at = std::max(at + 1, bytes.End() - 4);
         } else {
             break;
         }
     }
     return entries;
+}
+
+// The same for `count` bytes in hand, from `from` on.
+std::vector<CentralEntry> HeadersIn(const unsigned char* bytes, int64_t count, int64_t from,
+                                    int64_t length) {
+    BytesInHand inHand{bytes, count};
+    return HeadersOf(inHand, from, count, length);
 }
 
 // Where the directory lies by the end record among `bytes`: [*begin, *end)
@@ -233,5 +239,6 @@ std::vector<CentralEntry> ReadCentralEntries(const platform::ReadOnlyFile& file,
         return HeadersIn(last.data(), searched, 0, length);
     if (begin >= offset) return HeadersIn(last.data(), end - offset, begin - offset, length);
     if (end - begin > kMaxCentralDirectoryBytes) return HeadersIn(last.data(), searched, 0, length);
-    return HeadersInFile(file, begin, end, length);
+    BytesOfFile ofFile{file, end};
+    return HeadersOf(ofFile, begin, end, length);
 }
