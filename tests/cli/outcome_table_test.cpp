@@ -86,6 +86,16 @@ QByteArray MembersNamedLikeFolders(const QByteArray& picture) {
         .Bytes();
 }
 
+// A package of content.xml alone, with its manifest and directory.
+QByteArray ContentAlone(const QByteArray& content) {
+    return PackageBuilder()
+        .Stored("mimetype", kMime)
+        .Deflated("content.xml", content)
+        .Deflated("META-INF/manifest.xml", Manifest({"content.xml"}))
+        .CentralDirectory()
+        .Bytes();
+}
+
 // How a case runs: what it writes, and a disk the extraction sees (empty: the real one).
 struct Case {
     const char* name;
@@ -201,12 +211,7 @@ std::vector<Case> Cases() {
              QByteArray content = Content();
              content.replace("xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" ",
                              "");
-             return PackageBuilder()
-                 .Stored("mimetype", kMime)
-                 .Deflated("content.xml", content)
-                 .Deflated("META-INF/manifest.xml", Manifest({"content.xml"}))
-                 .CentralDirectory()
-                 .Bytes();
+             return ContentAlone(content);
          },
          {},
          RowOutcome::Result::Repaired,
@@ -217,12 +222,7 @@ std::vector<Case> Cases() {
              QByteArray content = Content();
              content.replace("<draw:page draw:name=\"two\"/>",
                              "<draw:page draw:name=\"two\"/></draw:frame>");
-             return PackageBuilder()
-                 .Stored("mimetype", kMime)
-                 .Deflated("content.xml", content)
-                 .Deflated("META-INF/manifest.xml", Manifest({"content.xml"}))
-                 .CentralDirectory()
-                 .Bytes();
+             return ContentAlone(content);
          },
          {},
          RowOutcome::Result::Repaired,
