@@ -76,7 +76,11 @@ void Walk(const QString& folder, const QString& prefix, QStringList* out) {
 void CheckNothingLeftBehind() {
     QStringList names;
     Walk(Box(""), QString(), &names);
+    // A row's working folder holds the package's own members, which may be
+    // named anything, a temporary's name too; temporaries are made beside it.
+    const QString rowFolders = "tmp/" + GetWorkingRoot().section('/', -1) + '/';
     for (const QString& name : names) {
+        if (name.startsWith(rowFolders) && name.indexOf('/', rowFolders.size()) >= 0) continue;
         const QString last = name.section('/', -1, -1, QString::SectionSkipEmpty);
         if (last.startsWith(".pelmark-") || last.startsWith("pelmark-salvage-") ||
             (last.startsWith("OPC") && last.endsWith(".TMP")))
