@@ -209,6 +209,20 @@ QByteArray BuildManifest(const QString& rootMediaType, const QString& version,
     return xml;
 }
 
+// The media type the manifest gives the package itself (its "/" entry),
+// or an empty text.
+QString ManifestRootType(const QString& manifestPath) {
+    QFile file(manifestPath);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxManifestBytes) return {};
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement &&
+            reader.name() == QLatin1String("file-entry") &&
+            reader.attributes().value(kManifestNs, "full-path") == QLatin1String("/"))
+            return reader.attributes().value(kManifestNs, "media-type").toString();
+    return {};
+}
+
 bool WriteWhole(const QString& path, const QByteArray& bytes) {
     platform::WriteFile file;
     return file.Create(path) == 0 && file.Write(bytes.constData(), bytes.size()) == bytes.size();
@@ -353,6 +367,16 @@ CompletionResult CompletePackage(const WorkArea& area) {
                 result.manifestAligned = true;
         }
     }
+    // Readers know the package by the mimetype it starts with: one lost is
+    // written again, before a manifest is built from the files there are.
+    const QString mimetypePath = folder + "/mimetype";
+    if (openDocument && !platform::PathExists(mimetypePath)) {
+        QString mediaType = ManifestRootType(manifestPath);
+        if (!mediaType.startsWith("application/vnd.oasis.opendocument.") ||
+            mediaType.size() > kMaxMediaTypeBytes)
+            mediaType = kDefaultMediaType;
+        result.mimetypeWritten = WriteWhole(mimetypePath, mediaType.toLatin1());
+    }
     if (openDocument &&
         (!IsWellFormed(manifestPath) || !ListsEvery(manifestPath, result.lostPictures))) {
         QString mediaType = QString::fromLatin1(ReadMediaType(folder + "/mimetype")).trimmed();
@@ -370,14 +394,14 @@ CompletionResult CompletePackage(const WorkArea& area) {
 
 QStringList CompletionDone(const CompletionResult& result) {
     QStringList done;
+    if (result.mimetypeWritten) done << "mimetype written";
     if (result.manifestRebuilt) done << "manifest rebuilt";
     if (result.manifestAligned && !result.manifestRebuilt)
         done << "manifest brought in line with the members";
     if (!result.lostPictures.isEmpty())
         done << QString("%1 lost picture(s) replaced by a placeholder")
                     .arg(result.lostPictures.size());
-    for (const auto& [name, own] : result.keptAs)
-        done << KeptUnderOwnNameText(name, own);
+    for (const auto& [name, own] : result.keptAs) done << KeptUnderOwnNameText(name, own);
     return done;
 }
 

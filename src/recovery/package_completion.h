@@ -9,6 +9,10 @@
 // What completing one repaired working folder changed.
 struct CompletionResult {
     bool manifestRebuilt = false;
+    // No mimetype came back: one was written, with the manifest's media type
+    // for the package (a presentation's when it names none), so the package
+    // starts with it as readers look for it.
+    bool mimetypeWritten = false;
     // A well-formed manifest that missed members or named missing ones was brought in line.
     bool manifestAligned = false;
     QStringList lostPictures;  // member names that got a stand-in picture
@@ -16,7 +20,8 @@ struct CompletionResult {
     // name of its own it was given.
     QList<QPair<QString, QString>> keptAs;
     bool Changed() const {
-        return manifestRebuilt || manifestAligned || !lostPictures.isEmpty() || !keptAs.isEmpty();
+        return manifestRebuilt || mimetypeWritten || manifestAligned || !lostPictures.isEmpty() ||
+               !keptAs.isEmpty();
     }
 };
 
@@ -26,7 +31,8 @@ QByteArray PlaceholderPicture();
 class WorkArea;
 
 // Makes a repaired working folder open in office programs: writes a manifest
-// when the recovered one is missing or not well-formed, and gives every picture
+// when the recovered one is missing or not well-formed, a mimetype when none
+// came back, and gives every picture
 // that content.xml or styles.xml refers to but that is missing or empty a
 // stand-in, kept in the area's placeholder folder (the package writer adds
 // its files after the working folder's own). A well-formed recovered

@@ -17,6 +17,10 @@ constexpr int64_t kBareDescriptorBytes = zip::descriptor::kSize - zip::kSignatur
 constexpr int64_t kDescriptorBytes = zip::descriptor::kSize;
 // No writer of the format needs a higher version to read what it wrote.
 constexpr uint16_t kMaxVersionNeeded = 63;
+// From a local header's signature to its data: no writer's name and extra
+// field take more (the extra field of a zip64 member with its timestamps
+// and Unicode path takes a few hundred bytes).
+constexpr int64_t kLongestNameAndExtra = zip::local::kSize + 1023 + 4096;
 
 // The first local header signature at or after `from` that starts before
 // `to`; -1 when there is none.
@@ -86,8 +90,13 @@ int64_t ClaimEnd(const LocalHeaderRecord& record) {
 bool ClaimHolds(const WalkedClaim& claim, int64_t length,
                 const std::function<bool(int64_t, unsigned char*)>& peek) {
     const LocalHeaderRecord& r = *claim.record;
+    // A name and extra field that run past the end of the file, or further
+    // than any writer's, are lengths that lied (a few bytes lost inside the
+    // header shift them): the walk moved over the members after it.
+    const int64_t dataOffset = int64_t(r.entry.dataOffset);
+    if (dataOffset > length || dataOffset - r.headerOffset > kLongestNameAndExtra) return false;
     const int64_t end = ClaimEnd(r);
-    if (end <= int64_t(r.entry.dataOffset) || end == length) return true;  // nothing moved over
+    if (end <= dataOffset || end == length) return true;  // nothing moved over
     if (end > length) return false;
     const int64_t gap = claim.next - end;
     if (gap == 0) return true;

@@ -13,6 +13,11 @@ namespace {
 constexpr int64_t kLocalHeaderBytes = zip::local::kSize;
 constexpr int kMaxNameBytes = 1023;
 constexpr int kMaxExtraBytes = 0xFFFF;
+// A local header is looked for this far either side of where its entry
+// says, for a few entries only; the distances found serve every other one.
+constexpr int64_t kShiftWindow = 1024;
+constexpr int kShiftSearches = 16;
+constexpr size_t kMovesTried = 4;
 
 // A local header as it stands in the file, whatever its signature.
 struct LocalFields {
@@ -42,7 +47,15 @@ QByteArray ReadName(const platform::ReadOnlyFile& file, int64_t at, int64_t coun
 LocalFields ReadLocal(const platform::ReadOnlyFile& file, int64_t at) {
     LocalFields f;
     unsigned char h[kLocalHeaderBytes];
-    if (at < 0 || file.ReadAt(at, h, kLocalHeaderBytes) != kLocalHeaderBytes) return f;
+    // A header that starts before the file lost the bytes of its signature
+    // that were there (the first bytes of a package cut off): its fields
+    // are read as they follow.
+    const int64_t lost = at < 0 ? -at : 0;
+    if (lost > zip::kSignatureBytes) return f;
+    const uint32_t signature = zip::Signature(zip::RecordKind::LocalHeader);
+    for (int64_t i = 0; i < lost; ++i) h[i] = (signature >> (8 * i)) & 0xFF;
+    if (file.ReadAt(at + lost, h + lost, kLocalHeaderBytes - lost) != kLocalHeaderBytes - lost)
+        return f;
     zip::Cursor c(h, sizeof h);
     f.read = true;
     f.signature = c.Signature(zip::RecordKind::LocalHeader);
@@ -195,6 +208,81 @@ QByteArray ChooseName(const QByteArray& walkedName, const QByteArray& otherName,
                    NameScore(walkedName, listedNames, otherMembers)
                ? otherName
                : walkedName;
+}
+
+void AlignCentralOffsets(const platform::ReadOnlyFile& file, int64_t length,
+                         const std::vector<WalkedMember>& walked,
+                         std::vector<CentralEntry>* central,
+                         const std::function<bool()>& keepRunning) {
+    QSet<int64_t> walkedOffsets;
+    QHash<QByteArray, int64_t> walkedAt;
+    for (const WalkedMember& w : walked) {
+        walkedOffsets.insert(w.record->headerOffset);
+        walkedAt.insert(WalkedName(*w.record), w.record->headerOffset);
+    }
+    const auto signatureAt = [&file](int64_t at) {
+        unsigned char bytes[zip::kSignatureBytes];
+        return at >= 0 && file.ReadAt(at, bytes, zip::kSignatureBytes) == zip::kSignatureBytes &&
+               zip::IsSignature(bytes, zip::RecordKind::LocalHeader);
+    };
+    const auto nameAt = [&file](int64_t at, const QByteArray& name) {
+        return at > -kLocalHeaderBytes && ReadName(file, at, name.size()) == name;
+    };
+    // A header with the entry's name this close to where the entry says.
+    const auto moveOf = [&](const CentralEntry& e, int64_t* move) {
+        const int64_t from = std::max<int64_t>(e.headerOffset - kShiftWindow, 0);
+        const int64_t to = std::min(e.headerOffset + kShiftWindow, length);
+        if (to <= from) return false;
+        QByteArray bytes(int(to - from) + kLocalHeaderBytes + e.name.size(), '\0');
+        const int64_t got = file.ReadAt(from, bytes.data(), bytes.size());
+        if (got <= 0) return false;
+        bytes.resize(int(got));
+        const QByteArray named = e.name;
+        for (int at = bytes.indexOf("PK\x03\x04"); at >= 0;
+             at = bytes.indexOf("PK\x03\x04", at + 1))
+            if (bytes.mid(at + kLocalHeaderBytes, named.size()) == named) {
+                *move = from + at - e.headerOffset;
+                return true;
+            }
+        return false;
+    };
+
+    std::vector<CentralEntry*> off;
+    for (CentralEntry& e : *central)
+        if (!walkedOffsets.contains(e.headerOffset) && !e.name.endsWith('/') &&
+            !signatureAt(e.headerOffset))
+            off.push_back(&e);
+    if (off.empty()) return;
+    // How far members moved, the likeliest first: by the members the walk
+    // met under an entry's name, then by a few headers looked for nearby.
+    QHash<int64_t, int> seen;
+    for (const CentralEntry& e : *central) {
+        const auto w = walkedAt.constFind(e.name);
+        if (w != walkedAt.cend() && *w != e.headerOffset) ++seen[*w - e.headerOffset];
+    }
+    int searched = 0;
+    for (const CentralEntry* e : off) {
+        if (!keepRunning() || searched++ >= kShiftSearches) break;
+        int64_t move = 0;
+        if (moveOf(*e, &move) && move != 0) ++seen[move];
+    }
+    std::vector<std::pair<int, int64_t>> moves;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it) moves.push_back({it.value(), it.key()});
+    std::sort(moves.begin(), moves.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : std::abs(a.second) < std::abs(b.second);
+    });
+    if (moves.size() > kMovesTried) moves.resize(kMovesTried);
+    for (CentralEntry* e : off) {
+        if (!keepRunning()) return;
+        for (const auto& [count, move] : moves) {
+            const int64_t at = e->headerOffset + move;
+            if (at >= length || at < -zip::kSignatureBytes) continue;
+            if (at < 0 || signatureAt(at) || nameAt(at, e->name)) {
+                e->headerOffset = at;
+                break;
+            }
+        }
+    }
 }
 
 std::vector<SettledMember> HearWitnesses(const platform::ReadOnlyFile& file, int64_t length,

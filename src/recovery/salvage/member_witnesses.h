@@ -49,6 +49,20 @@ bool OneBitOff(const QByteArray& a, const QByteArray& b);
 // The walk's name of a member, "/" between levels.
 QByteArray WalkedName(const LocalHeaderRecord& record);
 
+// Bytes lost or put in before a member move its local header, and the
+// directory's offset of it no longer points at it; every member after it
+// has moved as far, so the move is one fact, not one lie per entry. Each
+// entry whose offset points at no local header is moved by the distance
+// some other entry's member was found to have moved (the walk met it under
+// the entry's name, or its header with that name is a few bytes away),
+// where its header (its signature, or its name after the fixed fields) is
+// then found, or where a header would start before the file's first byte
+// (a package whose first bytes are gone).
+void AlignCentralOffsets(const platform::ReadOnlyFile& file, int64_t length,
+                         const std::vector<WalkedMember>& walked,
+                         std::vector<CentralEntry>* central,
+                         const std::function<bool()>& keepRunning);
+
 // Checks the walked members against the central directory's entries and
 // reads what the walk missed, cut short or swallowed, and what it read wrong,
 // by the witnesses whose account the data bears out. `listedNames` are the

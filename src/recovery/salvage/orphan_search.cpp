@@ -121,6 +121,7 @@ public:
         std::vector<int64_t> candidates;
         int64_t passed = begin;  // every position before this is done with
         m_block.clear();
+        if (TryHeaderWithoutSignature(begin, end, &passed)) m_block.clear();
         for (int64_t window = begin; window < end; window += kCandidateWindow) {
             candidates.clear();
             if (!FindCandidates(m_file, window, std::min(end, window + kCandidateWindow), end,
@@ -198,9 +199,27 @@ private:
     // A local header whose signature has one byte wrong (or none: one the
     // scan jumped over) and whose fields all make sense.
     bool TryHeader(int64_t q, int64_t end, int64_t* next) {
-        if (Available(q) < kHeaderBytes) return false;
-        const unsigned char* h = At(q);
-        zip::Cursor c(h, size_t(Available(q)));
+        return TryHeaderIn(At(q), Available(q), q, end, next);
+    }
+
+    // A local header whose signature is gone, its fields starting the
+    // stretch: bytes lost just before them (the first bytes of a package
+    // cut off) took the signature with them.
+    bool TryHeaderWithoutSignature(int64_t begin, int64_t end, int64_t* next) {
+        if (!Load(begin, end)) return false;
+        const int64_t count = std::min<int64_t>(Available(begin), kHeaderBytes + kMaxNameBytes);
+        std::vector<unsigned char> h(size_t(zip::kSignatureBytes + count));
+        const uint32_t signature = zip::Signature(zip::RecordKind::LocalHeader);
+        for (int i = 0; i < zip::kSignatureBytes; ++i) h[size_t(i)] = (signature >> (8 * i)) & 0xFF;
+        std::copy_n(At(begin), count, h.begin() + zip::kSignatureBytes);
+        return TryHeaderIn(h.data(), int64_t(h.size()), begin - zip::kSignatureBytes, end, next);
+    }
+
+    // The header at `q`, of which `available` bytes are at `h`.
+    bool TryHeaderIn(const unsigned char* h, int64_t available, int64_t q, int64_t end,
+                     int64_t* next) {
+        if (available < kHeaderBytes) return false;
+        zip::Cursor c(h, size_t(available));
         const uint32_t signature = c.U32();
         const uint32_t expected = zip::Signature(zip::RecordKind::LocalHeader);
         int wrong = 0;
@@ -217,7 +236,7 @@ private:
             return false;
         if (nameLength == 0 || nameLength > kMaxNameBytes || extraLength > kMaxExtraBytes)
             return false;
-        if (Available(q) < kHeaderBytes + nameLength) return false;
+        if (available < kHeaderBytes + nameLength) return false;
         const unsigned char* name = h + kHeaderBytes;
         for (int i = 0; i < nameLength; ++i)
             if (name[i] < 0x20 || name[i] == 0x7F || name[i] == '\\') return false;

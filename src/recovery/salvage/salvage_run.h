@@ -101,6 +101,11 @@ private:
     void CheckExtracted();
     // The central directory and the other witnesses against what the walk found.
     void HearWitnesses();
+    // The walked members, with whether each was found whole.
+    std::vector<WalkedMember> Walked() const;
+    // The directory's entries moved to where their members went (bytes lost
+    // or put in before them).
+    void AlignCentral(std::vector<CentralEntry>* central);
     // What the witnesses (the directory's entries, the claims checked) settle.
     void Settle(const std::vector<CentralEntry>& central);
     // Whether a walked member is not whole, or the directory tells another story.
@@ -133,6 +138,9 @@ private:
     bool HoldsOwnContent() const;
     // The slides the extraction counted in the content.xml the folder holds, or -1.
     int RecordedSlides() const;
+    // The folder holds a presentation (as the extraction found it, or as
+    // it is now where salvage changed it).
+    bool IsPresentation() const;
     void SettleContent();
     QString FullPath(const QString& relative) const { return m_folder + '/' + relative; }
     // The path below the folder of the member named `name` (one character

@@ -147,8 +147,9 @@ void Runner::HearWitnesses() {
     std::optional<std::vector<CentralEntry>> inTail;
     if (m_records) inTail = CentralEntriesInTail(m_records->end, m_length);
     if (!inTail && !OpenPackage()) return;
-    const std::vector<CentralEntry> central =
+    std::vector<CentralEntry> central =
         inTail ? std::move(*inTail) : ReadCentralEntries(m_package, m_length);
+    AlignCentral(&central);
     for (const CentralEntry& e : central)
         if (!e.name.isEmpty() && !e.name.endsWith('/') && e.uncompressedSize > 0)
             m_directoryFiles.emplace_back(e.name, e.headerOffset);  // the name's bytes shared
@@ -157,13 +158,32 @@ void Runner::HearWitnesses() {
     if (central.empty() && Running()) NameByManifest();
 }
 
-void Runner::Settle(const std::vector<CentralEntry>& central) {
+std::vector<WalkedMember> Runner::Walked() const {
     std::vector<WalkedMember> walked;
     walked.reserve(m_members.size());
     for (const Member& m : m_members)
         if (m.record)
             walked.push_back(
                 {m.record, m.checked && m.recorded.crcKnown, m.recorded.size, m.recorded.crc});
+    return walked;
+}
+
+void Runner::AlignCentral(std::vector<CentralEntry>* central) {
+    // An intact package's entries all point at headers the walk met: the
+    // file is read only for those that do not.
+    QSet<int64_t> met;
+    for (const Member& m : m_members)
+        if (m.record) met.insert(m.headerOffset);
+    const bool allMet =
+        std::all_of(central->begin(), central->end(), [&met](const CentralEntry& e) {
+            return met.contains(e.headerOffset) || e.name.endsWith('/');
+        });
+    if (allMet || !OpenPackage()) return;
+    AlignCentralOffsets(m_package, m_length, Walked(), central, m_keepRunning);
+}
+
+void Runner::Settle(const std::vector<CentralEntry>& central) {
+    const std::vector<WalkedMember> walked = Walked();
     const std::vector<WalkedClaim> doubtful = DoubtfulClaims();
     if ((doubtful.empty() && !Disputed(walked, central)) || !Running() || !OpenPackage()) return;
     // Only the names that are in dispute need the manifest.

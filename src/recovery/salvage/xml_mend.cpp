@@ -102,6 +102,35 @@ QByteArray DropEmptyPrefixDeclarations(const QByteArray& xml) {
     return out;
 }
 
+// A declaration whose prefix holds a colon ("xmlns:smi:rpt", as one
+// producer writes) binds no prefix a name can use: it goes, with its value.
+QByteArray DropBrokenPrefixDeclarations(const QByteArray& xml) {
+    QByteArray out = xml;
+    for (int at = out.indexOf("xmlns:"); at >= 0; at = out.indexOf("xmlns:", at)) {
+        const bool attributeStart = at > 0 && (out[at - 1] == ' ' || out[at - 1] == '\t' ||
+                                               out[at - 1] == '\n' || out[at - 1] == '\r');
+        int end = at + 6;
+        bool colon = false;
+        while (end < out.size() && IsNameChar(out[end])) colon |= out[end++] == ':';
+        int equals = end;
+        while (equals < out.size() && (out[equals] == ' ' || out[equals] == '\t')) ++equals;
+        if (!attributeStart || !colon || equals >= out.size() || out[equals] != '=') {
+            at = end;
+            continue;
+        }
+        int quote = equals + 1;
+        while (quote < out.size() && (out[quote] == ' ' || out[quote] == '\t')) ++quote;
+        if (quote >= out.size() || (out[quote] != '"' && out[quote] != '\'')) {
+            at = end;
+            continue;
+        }
+        const int close = out.indexOf(out[quote], quote + 1);
+        if (close < 0) break;
+        out.remove(at, close + 1 - at);
+    }
+    return out;
+}
+
 QByteArray PrefixOf(const xmlChar* name) {
     const QByteArray qname(reinterpret_cast<const char*>(name));
     const int colon = qname.indexOf(':');
@@ -136,7 +165,8 @@ struct ParserFree {
 
 std::optional<MendedXml> MendXml(const QByteArray& xml) {
     if (xml.isEmpty() || xml.size() > kMaxSalvagedXmlBytes) return std::nullopt;
-    const QByteArray prepared = DropEmptyPrefixDeclarations(EscapeBareAmpersands(xml));
+    const QByteArray prepared =
+        DropBrokenPrefixDeclarations(DropEmptyPrefixDeclarations(EscapeBareAmpersands(xml)));
 
     std::unique_ptr<xmlParserCtxt, ParserFree> ctxt(xmlNewParserCtxt());
     if (!ctxt) return std::nullopt;

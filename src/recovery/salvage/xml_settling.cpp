@@ -89,8 +89,13 @@ void Runner::SweepXml() {
         if (IsWellFormedXmlFile(FullPath(name))) continue;
         // A broken manifest is rebuilt from the files there are.
         const bool manifest = name.compare(kManifest, Qt::CaseInsensitive) == 0;
-        const XmlRepair repair =
+        XmlRepair repair =
             manifest ? XmlRepair() : RepairXmlFile(FullPath(name), name == kContent, m_keepRunning);
+        // A presentation's content mended or cut back to no slide at all is
+        // none: the built-in document stands in for it.
+        if (name == kContent && repair.slides == 0 && repair.kind != XmlRepair::Kind::None &&
+            IsPresentation())
+            repair.kind = XmlRepair::Kind::None;
         if (repair.kind != XmlRepair::Kind::None) {
             m_folderChanged = true;
             m_written.insert(name);
@@ -114,7 +119,10 @@ void Runner::SweepXml() {
         }
         platform::DeleteFile(FullPath(name));
         m_folderChanged = true;
+        // Gone from the folder: what the extraction recorded of it no
+        // longer holds (a content.xml taken out gets the built-in document).
         m_whole.remove(name);
+        m_verified.remove(name);
         if (name != kContent && !manifest) m_result.leftOut << name;
     }
 }
@@ -141,13 +149,16 @@ int Runner::RecordedSlides() const {
     return written != m_records->written.cend() ? written->slides : -1;
 }
 
+bool Runner::IsPresentation() const {
+    return m_records && m_records->presentation && !m_folderChanged
+               ? *m_records->presentation
+               : DetectPackageKind(m_folder).presentation;
+}
+
 void Runner::SettleContent() {
     // A text, a spreadsheet or an Office Open XML package has no slides to
     // count, and never gets the presentation's built-in document.
-    const bool presentation = m_records && m_records->presentation && !m_folderChanged
-                                  ? *m_records->presentation
-                                  : DetectPackageKind(m_folder).presentation;
-    if (!presentation) return;
+    if (!IsPresentation()) return;
     const QString path = FullPath(kContent);
     if (m_contentSalvaged) {
         m_result.slides = SalvageResult::Slides::Salvaged;
