@@ -131,6 +131,7 @@ TEST_F(CompletionTest, AnIntactPackageIsLeftExactlyAsRecovered) {
         "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
         "<manifest:file-entry manifest:full-path=\"content.xml\"/>"
         "<manifest:file-entry manifest:full-path=\"Pictures/a.png\"/></manifest:manifest>";
+    Write("mimetype", "application/vnd.oasis.opendocument.presentation");
     Write("META-INF/manifest.xml", manifest);
     Write("content.xml", Content("1.2", Image("Pictures/a.png")).toUtf8());
     Write("Pictures/a.png", "png");
@@ -144,7 +145,7 @@ TEST_F(CompletionTest, AnIntactPackageIsLeftExactlyAsRecovered) {
     for (const QString& f :
          QDir(m_folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
         files << f;
-    EXPECT_EQ(files, QStringList({"content.xml", "META-INF", "Pictures"}));
+    EXPECT_EQ(files, QStringList({"content.xml", "META-INF", "mimetype", "Pictures"}));
 }
 
 struct VersionCase {
@@ -330,6 +331,7 @@ TEST_F(CompletionTest, AManifestListingAUtf8NameIsLeftAsWritten) {
         "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
         "<manifest:file-entry manifest:full-path=\"" +
         picture.toUtf8() + "\" manifest:media-type=\"image/png\"/></manifest:manifest>";
+    Write("mimetype", "application/vnd.oasis.opendocument.presentation");
     Write("META-INF/manifest.xml", manifest);
     Write("content.xml", Content("1.2", Image(picture)).toUtf8());
     Write(QString::fromLatin1(picture.toUtf8()), "\x89PNG recovered");
@@ -344,6 +346,7 @@ TEST_F(CompletionTest, AManifestListingAUtf8NameIsLeftAsWritten) {
 // not open. The file moves aside to a name of its own, the manifest lists
 // it there, and the log line says so.
 TEST_F(CompletionTest, AFileInTheWayOfAStandInMovesAside) {
+    Write("mimetype", "application/vnd.oasis.opendocument.presentation");
     Write("content.xml", Content("1.2", Image("Pictures/a.png")).toUtf8());
     Write("Pictures", "a member with the folder's name");
 
@@ -365,6 +368,7 @@ TEST_F(CompletionTest, AFileInTheWayOfAStandInMovesAside) {
 }
 
 TEST_F(CompletionTest, AManifestIsBroughtInLineWithTheMembers) {
+    Write("mimetype", "application/vnd.oasis.opendocument.presentation");
     Write(
         "META-INF/manifest.xml",
         "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\""
@@ -386,6 +390,31 @@ TEST_F(CompletionTest, AManifestIsBroughtInLineWithTheMembers) {
                                   "content.xml text/xml", "stray.txt "}));
     EXPECT_EQ(CompletionLogLine("/t/talk.odp", result),
               "/t/talk.odp file is completed: manifest brought in line with the members....\r\n");
+}
+
+TEST_F(CompletionTest, AMimetypeThatDidNotComeBackIsWrittenWithTheManifestsMediaType) {
+    const QByteArray manifest =
+        "<?xml version=\"1.0\"?><manifest:manifest "
+        "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+        "<manifest:file-entry manifest:full-path=\"/\" "
+        "manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
+        "<manifest:file-entry manifest:full-path=\"content.xml\"/></manifest:manifest>";
+    Write("META-INF/manifest.xml", manifest);
+    Write("content.xml", Content("1.2", QString()).toUtf8());
+    CompletionResult result = CompletePackage(WorkArea::OfFolder(m_folder));
+    EXPECT_TRUE(result.mimetypeWritten);
+    EXPECT_EQ(Read(m_folder + "/mimetype"), "application/vnd.oasis.opendocument.text");
+    EXPECT_EQ(Read(m_folder + "/META-INF/manifest.xml"), manifest);
+    EXPECT_EQ(CompletionLogLine("/t/talk.odp", result),
+              "/t/talk.odp file is completed: mimetype written....\r\n");
+    // One that came back is left as it is; a manifest naming no media type
+    // for the package gives a presentation's.
+    result = CompletePackage(WorkArea::OfFolder(m_folder));
+    EXPECT_FALSE(result.mimetypeWritten);
+    QFile::remove(m_folder + "/mimetype");
+    QFile::remove(m_folder + "/META-INF/manifest.xml");
+    result = CompletePackage(WorkArea::OfFolder(m_folder));
+    EXPECT_EQ(Read(m_folder + "/mimetype"), "application/vnd.oasis.opendocument.presentation");
 }
 
 }  // namespace
