@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/files.h"
 #include "recovery/entry_scanner.h"
