@@ -11,7 +11,10 @@ packages=(build-essential cmake ninja-build pkg-config
           fonts-dejavu-core fonts-liberation
           zip unzip libarchive-tools python3 desktop-file-utils
           xvfb xauth libxcb1-dev  # the message box frame test runs on an X server
-          clang libclang-rt-14-dev)  # the last two for the fuzz target's short run
+          clang libclang-rt-14-dev  # these two for the fuzz target's short run
+          # The Debian package and what checks it: the manual pages, the
+          # completion in each shell, the AppStream data, lintian.
+          dpkg-dev file man-db bash-completion zsh fish appstream lintian)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,6 +2,10 @@
 # into a library of their own (the window tests link it), and `pelmark` itself.
 set(PELMARK_WINDOW_DIR ${CMAKE_CURRENT_LIST_DIR})
 
+# What --help says, also read by the build tool that writes the manual page.
+add_library(pelmark_window_usage STATIC ${PELMARK_WINDOW_DIR}/window_usage.cpp)
+target_link_libraries(pelmark_window_usage PUBLIC pelmark_usage)
+
 add_library(pelmark_window STATIC
   ${PELMARK_WINDOW_DIR}/about_dlg.cpp
   ${PELMARK_WINDOW_DIR}/app_looks.cpp
@@ -24,7 +28,7 @@ add_library(pelmark_window STATIC
 )
 target_include_directories(pelmark_window PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(pelmark_window PUBLIC
-  pelmark_controls pelmark_htmlbox pelmark_art pelmark_packaging pelmark_recovery
+  pelmark_window_usage pelmark_controls pelmark_htmlbox pelmark_art pelmark_packaging pelmark_recovery
   pelmark_platform Qt6::Widgets Qt6::Gui Qt6::Network Qt6::Core)
 
 # An installed program finds its help page in the documentation folder, found

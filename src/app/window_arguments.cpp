@@ -5,21 +5,11 @@
 #include <QUrl>
 #include <cstring>
 
+#include "app/window_usage.h"
 #include "platform/files.h"
 
 QString WindowUsageText() {
-    return QStringLiteral(
-        "Usage: pelmark [FILE...]\n"
-        "Repair damaged OpenDocument presentations (.odp) in a window.\n"
-        "\n"
-        "With FILEs the window starts with them in its list instead of opening the\n"
-        "file dialog. When Pelmark is already running, the FILEs are handed to the\n"
-        "running window.\n"
-        "\n"
-        "  -h, --help     show this help and exit\n"
-        "  -v, --version  show the version and exit\n"
-        "\n"
-        "pelmark-cli repairs packages from a terminal without a window.\n");
+    return QString::fromStdString(usage::TerminalHelp(WindowProgramDoc()));
 }
 
 QString WindowVersionText() {

@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include "cli/cli_usage.h"
+
 namespace {
 
 // The most files a run works on at once.
@@ -95,57 +97,5 @@ bool ColourWanted(bool stdoutIsTerminal, const QByteArray& noColor, const QByteA
 }
 
 QString CliUsage() {
-    return QStringLiteral(
-        "Usage: pelmark-cli [-o DIR] [-j N] [--no-media] [--keep-work] [--no-complete] [-q]\n"
-        "                   [--report FILE] FILE.odp...\n"
-        "\n"
-        "Repairs damaged OpenDocument presentations. Every member that can be found in\n"
-        "each FILE is recovered, and each repaired presentation is saved as\n"
-        "DIR/TORVEX_<name>.odp. The damaged files are only read, never changed, and\n"
-        "never written over. A package of another kind (an OpenDocument text or\n"
-        "spreadsheet, a PowerPoint, Word or Excel file) is repaired as what it is and\n"
-        "saved under its own extension, TORVEX_<name>.pptx for example.\n"
-        "\n"
-        "A package of the same name from an earlier run in DIR is replaced. Files of\n"
-        "the same name from different folders in one run are saved side by side:\n"
-        "TORVEX_<name>.odp, TORVEX_<name> (2).odp, ... (media: <name>.odp (2)_MediaContent).\n"
-        "\n"
-        "  -o, --output DIR  save the repaired presentations in DIR (default: the\n"
-        "                    current folder)\n"
-        "      --no-media    do not copy the pictures into DIR/<name>_MediaContent\n"
-        "      --keep-work   keep the working folder with the recovered members and\n"
-        "                    print where it is\n"
-        "      --no-complete do not salvage damaged members, rebuild a lost manifest or\n"
-        "                    stand in for lost pictures, and write the package's members\n"
-        "                    in folder order\n"
-        "  -j, --jobs N      repair and save N files at once (default: one per core);\n"
-        "                    the log is the same as with -j 1, file by file in the\n"
-        "                    order given\n"
-        "  -q, --quiet       print only errors and the summary\n"
-        "      --report FILE write one JSON object per FILE.odp to FILE (JSON Lines,\n"
-        "                    in the order given): input, package, media_folder,\n"
-        "                    outcome, slides_kept, lost, exit_status. With - it goes\n"
-        "                    to stdout, and the log and the summary to stderr\n"
-        "  -h, --help        show this help\n"
-        "  -V, --version     show the version\n"
-        "\n"
-        "The log goes to stdout, coloured on a terminal unless NO_COLOR is set or\n"
-        "TERM is dumb; errors and the closing message go to stderr. After the log,\n"
-        "one line per file tells what came of it: what came back of its slides and\n"
-        "what was lost (\"slides kept: 41; pictures: 1 stood in, 1 damaged; members\n"
-        "left out: 1\", \"slides lost\" when a one-slide document stands in), or\n"
-        "\"not repaired\", or \"not saved: REASON\".\n"
-        "\n"
-        "Exit status:\n"
-        "  0    every file was repaired and saved whole\n"
-        "  3    every file was saved, but something of some was lost: slides, pictures\n"
-        "       (stood in, kept damaged, not copied), or members (lost, cut back to\n"
-        "       what could be read, or left out)\n"
-        "  1    a file was not repaired or not saved\n"
-        "  2    a usage error or an unusable destination\n"
-        "  130  after Ctrl+C, 143 after SIGTERM, 129 after SIGHUP\n"
-        "Ctrl+C stops after the current file (with -j, the current files), as the Stop\n"
-        "button does: no new file is started, the files repaired before it are saved,\n"
-        "a file whose scan or extraction was cut short is not. A second Ctrl+C\n"
-        "abandons the run at once, leaving no temporary file behind.\n");
+    return QString::fromStdString(usage::TerminalHelp(CliProgramDoc()));
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/cli_usage.h"
+
 namespace {
 
 struct OptionCase {
@@ -144,6 +146,22 @@ TEST(CliOptions, QuietAndColour) {
 }
 
 }  // namespace
+
+// Every spelling the help (and so the manual page and the completion) lists
+// is one the parser takes, with a value where the help gives one.
+TEST(CliUsage, EveryOptionItListsIsAccepted) {
+    for (const usage::OptionDoc& option : CliProgramDoc().options) {
+        for (const std::string& spelling : usage::Spellings(option)) {
+            QStringList args{QString::fromStdString(spelling)};
+            if (!option.value.empty())
+                args << (option.kind == usage::ValueKind::Number ? "2" : "x");
+            args << "a.odp";
+            QString error;
+            EXPECT_TRUE(ParseCliOptions(args, &error).has_value())
+                << spelling << ": " << error.toStdString();
+        }
+    }
+}
 
 TEST(CliUsage, NamesEveryExitStatus) {
     const QString usage = CliUsage();

@@ -10,8 +10,16 @@ include(GNUInstallDirs)
 set(doc ${PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/doc/pelmark/Pelmark.html)
 set(bin ${PREFIX}/${CMAKE_INSTALL_BINDIR})
 set(entry ${PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/applications/pelmark.desktop)
+set(share ${PREFIX}/${CMAKE_INSTALL_DATAROOTDIR})
 foreach(wanted ${doc} ${bin}/pelmark ${bin}/pelmark-cli ${entry}
-        ${PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps/pelmark.svg)
+        ${share}/icons/hicolor/scalable/apps/pelmark.svg
+        ${share}/doc/pelmark/copyright ${share}/doc/pelmark/changelog.gz
+        ${share}/man/man1/pelmark.1.gz ${share}/man/man1/pelmark-cli.1.gz
+        ${share}/bash-completion/completions/pelmark-cli
+        ${share}/bash-completion/completions/pelmark
+        ${share}/zsh/vendor-completions/_pelmark-cli
+        ${share}/fish/vendor_completions.d/pelmark-cli.fish
+        ${share}/metainfo/com.example.pelmark.metainfo.xml)
   if(NOT EXISTS ${wanted})
     message(FATAL_ERROR "not installed: ${wanted}")
   endif()
@@ -29,4 +37,12 @@ foreach(line "Exec=pelmark %F" "MimeType=application/vnd.oasis.opendocument.pres
     message(FATAL_ERROR "the desktop entry lacks ${line}")
   endif()
 endforeach()
+# The software centre's entry with the desktop entry and icon it names.
+if(APPSTREAMCLI)
+  execute_process(COMMAND ${APPSTREAMCLI} validate-tree --no-net --pedantic ${PREFIX}
+    RESULT_VARIABLE result OUTPUT_VARIABLE said ERROR_VARIABLE said)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "appstreamcli validate-tree: ${said}")
+  endif()
+endif()
 file(REMOVE_RECURSE ${PREFIX})
