@@ -9,6 +9,12 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Pelmark developers")
 set(CPACK_PACKAGE_CONTACT "The Pelmark developers <support@pelmark.example>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  # The manual pages name the help page where this prefix puts it.
+  message(WARNING "The Debian package installs under /usr, and this build's manual pages "
+                  "name ${CMAKE_INSTALL_PREFIX}: configure with -DCMAKE_INSTALL_PREFIX=/usr "
+                  "before making the package")
+endif()
 # Debug information stays out of the package; the programs are stripped.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

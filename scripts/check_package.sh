@@ -33,7 +33,7 @@ fi
 
 step "apt-get install ./$(basename "$deb")"
 (cd "$(dirname "$deb")" && apt-get install -y --no-install-recommends "./$(basename "$deb")") |
-  grep -v '^\(Reading\|Building\) ' || true
+  grep -v 'Reading database\|^Reading \|^Building ' || true
 dpkg-query -W -f='${Status}' pelmark 2>/dev/null | grep -q "install ok installed" ||
   fail "pelmark is not installed"
 dpkg -L pelmark | sort >"$build/package-files.txt"
@@ -74,7 +74,7 @@ if [ -f /usr/share/applications/mimeinfo.cache ]; then
 fi
 
 step "apt-get remove --purge pelmark"
-apt-get remove --purge -y pelmark | grep -v '^\(Reading\|Building\) ' || true
+apt-get remove --purge -y pelmark | grep -v 'Reading database\|^Reading \|^Building ' || true
 dpkg-query -W -f='${Status}' pelmark 2>/dev/null | grep -q "installed" && fail "pelmark is still installed"
 left=0
 while read -r path; do

@@ -102,10 +102,14 @@ std::string TerminalHelp(const ProgramDoc& program) {
     AppendParagraphs(program.description, &out);
 
     if (!program.options.empty()) {
+        // The column the explanations start at suits the labels that fit
+        // before it; a longer label has its explanation on the next line.
         int column = 0;
-        for (const OptionDoc& option : program.options)
-            column = std::max(column, Columns(OptionLabel(option)) + 2);
-        column = std::min(column, kMostOptionColumn);
+        for (const OptionDoc& option : program.options) {
+            const int wanted = Columns(OptionLabel(option)) + 2;
+            if (wanted <= kMostOptionColumn) column = std::max(column, wanted);
+        }
+        if (column == 0) column = kMostOptionColumn;
         out += "\n";
         for (const OptionDoc& option : program.options) {
             const std::string label = OptionLabel(option);

@@ -3,7 +3,7 @@
 # zsh and fish would, in a folder of packages and other files.
 # Usage: check_completion.sh COMPLETION_FOLDER   (the build's dist/completion)
 set -u
-scripts="$1"
+scripts="$(cd "$1" && pwd)"
 export LC_ALL=C
 fails=0
 work="$(mktemp -d)"
