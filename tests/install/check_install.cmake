@@ -1,5 +1,8 @@
-# Installs the build into PREFIX and checks where things went.
-file(REMOVE_RECURSE ${PREFIX})
+# Installs the build into PREFIX/usr and checks where things went; PREFIX
+# stands for the root of a system, as the AppStream check reads it.
+set(ROOT ${PREFIX})
+set(PREFIX ${ROOT}/usr)
+file(REMOVE_RECURSE ${ROOT})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
   RESULT_VARIABLE result OUTPUT_QUIET)
 if(NOT result EQUAL 0)
@@ -39,10 +42,10 @@ foreach(line "Exec=pelmark %F" "MimeType=application/vnd.oasis.opendocument.pres
 endforeach()
 # The software centre's entry with the desktop entry and icon it names.
 if(APPSTREAMCLI)
-  execute_process(COMMAND ${APPSTREAMCLI} validate-tree --no-net --pedantic ${PREFIX}
+  execute_process(COMMAND ${APPSTREAMCLI} validate-tree --no-net --pedantic ${ROOT}
     RESULT_VARIABLE result OUTPUT_VARIABLE said ERROR_VARIABLE said)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "appstreamcli validate-tree: ${said}")
   endif()
 endif()
-file(REMOVE_RECURSE ${PREFIX})
+file(REMOVE_RECURSE ${ROOT})
