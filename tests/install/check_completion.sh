@@ -4,11 +4,12 @@
 # Usage: check_completion.sh COMPLETION_FOLDER   (the build's dist/completion)
 set -u
 scripts="$(cd "$1" && pwd)"
+here="$(cd "$(dirname "$0")" && pwd)"
 export LC_ALL=C
 fails=0
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/mixed/sub" "$work/plain/sub"
+mkdir -p "$work/mixed/sub" "$work/plain"
 touch "$work/mixed/a.odp" "$work/mixed/B.PPTX" "$work/mixed/notes.txt" "$work/plain/notes.txt"
 
 expect() {  # what-for wanted got
@@ -53,17 +54,37 @@ expect "bash: -j takes a number" "1 16 2 4 8" \
     "$(bash_complete _pelmark_cli pelmark-cli -j '' | tr ' ' '\n' | grep -E '^(1|2|4|8|16)$' | sort -u | paste -sd' ')"
 expect "bash: nothing after --help" "" "$(bash_complete _pelmark_cli pelmark-cli --help '')"
 cd "$work/plain"
-expect "bash: every file when no package is there" "notes.txt sub" \
+expect "bash: every file when no package or folder is there" "notes.txt" \
     "$(bash_complete _pelmark_cli pelmark-cli '')"
 if declare -F _pelmark >/dev/null; then
     expect "bash: the window's options" "--help --version" "$(bash_complete _pelmark pelmark --)"
 fi
 
-# --- zsh: the script must at least be read without a fault.
+# --- zsh: typed into an interactive zsh on a pseudo-terminal.
 if command -v zsh >/dev/null; then
     for script in "$scripts"/zsh/_*; do
         zsh -n "$script" || { echo "FAIL: zsh cannot read $script"; fails=1; }
     done
+    # zsh_expect WHAT-FOR LINE WANTED... -- UNWANTED...
+    zsh_expect() {
+        local what="$1" line="$2" shown word unwanted=0
+        shift 2
+        shown="$(timeout 30 zsh -f "$here/zsh_complete.zsh" "$scripts/zsh" "$line")"
+        for word in "$@"; do
+            if [[ $word == -- ]]; then unwanted=1; continue; fi
+            if [[ $unwanted -eq 0 && $shown != *"$word"* ]]; then
+                echo "FAIL: zsh: $what: '$word' not offered in: $shown"; fails=1
+            elif [[ $unwanted -eq 1 && $shown == *"$word"* ]]; then
+                echo "FAIL: zsh: $what: '$word' offered in: $shown"; fails=1
+            fi
+        done
+    }
+    cd "$work/mixed"
+    zsh_expect "options" "pelmark-cli --no-" "--no-complete" "--no-media" -- "--keep-work"
+    zsh_expect "packages and folders first" "pelmark-cli " "a.odp" "B.PPTX" "sub/" -- "notes.txt"
+    zsh_expect "-o takes a folder" "pelmark-cli -o " "sub/" -- "a.odp"
+    cd "$work/plain"
+    zsh_expect "every file when no package or folder is there" "pelmark-cli " "notes.txt"
 else
     echo "FAIL: zsh is missing: run scripts/setup.sh"
     fails=1
