@@ -7,6 +7,7 @@
 // Fields in the template are written @NAME@: those of the program's usage,
 // and those given on the command line (VERSION, DATE, DOC_DIR). A field the
 // tool does not know stops it.
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
