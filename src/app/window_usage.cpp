@@ -26,7 +26,9 @@ const usage::ProgramDoc& WindowProgramDoc() {
         d.exitStatuses = {
             {"0", "the window was closed, or the FILEs were handed to the running window"},
             {"2", "an unknown option"},
-            {"3", "Pelmark already runs for this user and there were no FILEs to hand to it"},
+            {"3",
+             "Pelmark already runs for this user, and there were no FILEs to hand to it or "
+             "it could not take them"},
         };
         d.fileExtensions = usage::PackageExtensions();
         return d;
