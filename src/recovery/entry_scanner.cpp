@@ -41,11 +41,14 @@ bool ReadZip64Sizes(const platform::ReadOnlyFile& file, int64_t length, int64_t 
                                uncompressed, compressed);
 }
 
-// The stored name, one character per byte up to the first zero byte, with
-// "/" turned into "\" as the entry table keeps it.
-QString ConvertName(const unsigned char* bytes, int64_t count) {
+// The stored name, one character per byte up to the first zero byte (or,
+// with `beyondZero`, all of it unless only zero bytes follow), with "/"
+// turned into "\" as the entry table keeps it.
+QString ConvertName(const unsigned char* bytes, int64_t count, bool beyondZero) {
     const auto* end = static_cast<const unsigned char*>(std::memchr(bytes, 0, size_t(count)));
-    const int64_t used = end ? end - bytes : count;
+    int64_t used = end ? end - bytes : count;
+    if (beyondZero && std::any_of(bytes + used, bytes + count, [](unsigned char b) { return b; }))
+        used = count;
     QString name = QString::fromLatin1(reinterpret_cast<const char*>(bytes), int(used));
     name.replace('/', '\\');
     return name;
@@ -55,7 +58,7 @@ QString ConvertName(const unsigned char* bytes, int64_t count) {
 
 bool WalkLocalHeaders(const platform::ReadOnlyFile& file, const std::function<bool()>& keepRunning,
                       const std::function<void(const LocalHeaderRecord&)>& onHeader,
-                      size_t blockSize, WalkEnd* end) {
+                      size_t blockSize, WalkEnd* end, bool nameBeyondZero) {
     const int64_t length = file.Size();
     if (end) *end = WalkEnd{length, 0, {}};
     SignatureFinder finder(file, length, blockSize, keepRunning);
@@ -95,7 +98,7 @@ bool WalkLocalHeaders(const platform::ReadOnlyFile& file, const std::function<bo
         unsigned char nameBytes[kMaxNameChars] = {};
         const int64_t nameRead = ReadField(file, length, position, nameBytes,
                                            std::min<int64_t>(nameLength, kMaxNameChars));
-        const QString name = ConvertName(nameBytes, nameRead);
+        const QString name = ConvertName(nameBytes, nameRead, nameBeyondZero);
         const int64_t extraStart = std::min<int64_t>(position + nameLength, length);
 
         // Without this, the marker would be taken for a 4 GiB member that
@@ -188,7 +191,7 @@ int ScanPackage(const QString& packagePath, JobParams* params, bool* cutShort,
             if (records) records->AddHeader(record);
             if (record.kept) view->AppendEntry(record.entry);
         },
-        kScanBlockSize, records ? &records->end : nullptr);
+        kScanBlockSize, records ? &records->end : nullptr, records != nullptr);
     if (cutShort) *cutShort = !walkedToEnd;
 
     // Damaged media: the walk went on past what could not be read; the

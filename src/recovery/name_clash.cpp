@@ -38,6 +38,16 @@ bool IsNeededAsFile(const QString& path) {
     return kNeeded.contains(path);
 }
 
+bool KeepsItsNameAsFile(const QString& path) {
+    if (IsNeededAsFile(path)) return true;
+    const int slash = path.lastIndexOf('/');
+    // A name with an extension is a file's ("Pictures/a.png"), and office
+    // programs name an object's replacement picture without one: another
+    // member under it as if it were a folder is the one that moves.
+    if (path.left(slash) == QLatin1String("ObjectReplacements")) return true;
+    return path.indexOf('.', slash + 2) > slash + 1;
+}
+
 void FolderNameClashes::Add(const MemberPath& path) {
     QString level;
     for (int i = 0; i < FolderLevels(path); ++i) {
@@ -60,12 +70,15 @@ QHash<QString, QString> FolderNameClashes::OwnNames() const {
     };
     for (const QString& file : m_files) {
         if (!m_folders.contains(file)) continue;
-        if (!IsNeededAsFile(file)) {
+        if (!KeepsItsNameAsFile(file)) {
             // Two files never want the same own name: it is made from the name.
             own.insert(file, fitted(OwnName(file, taken)));
             continue;
         }
-        const QString folder = OwnName(file, taken, false);
+        // Office programs refuse a package with a member of their own
+        // under META-INF: a folder that moves from there leaves it.
+        const QString base = file.startsWith(QLatin1String("META-INF/")) ? file.mid(9) : file;
+        const QString folder = OwnName(base, taken, false);
         const QString below = file + '/';
         for (const QString& inside : m_files)
             if (inside.startsWith(below))

@@ -24,10 +24,15 @@ QString OwnName(const QString& path, const std::function<bool(const QString&)>& 
 // Whether a package needs a file at `path` under exactly that name.
 bool IsNeededAsFile(const QString& path);
 
+// Whether a file keeps its name when other members are named as if it were
+// their folder (those move instead): one the package needs, one whose name
+// has an extension, or an object's replacement picture.
+bool KeepsItsNameAsFile(const QString& path);
+
 // The members of one package whose file has the path of another member's
 // folder. Each file gets a name of its own (OwnName, none that a member of
-// the package uses), or, for a file the package needs (IsNeededAsFile), the
-// folder does and every member below it moves with it. Members written to
+// the package uses), or, for a file that keeps its name (KeepsItsNameAsFile),
+// the folder does and every member below it moves with it. Members written to
 // the same file share the new path.
 class FolderNameClashes {
 public:
