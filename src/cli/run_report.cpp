@@ -32,32 +32,17 @@ bool Stopped(const RowOutcome& repair, const SaveOutcome* save) {
            (repair.Repaired() && save && save->result == SaveOutcome::Result::Stopped);
 }
 
-QStringList Each(const QStringList& names, const QString& why) {
-    QStringList lines;
-    for (const QString& name : names) lines << name + ": " + why;
-    return lines;
-}
-
 QStringList LostOf(const RowOutcome& repair, const SaveOutcome& save) {
-    const SalvageResult& salvage = repair.salvage;
-    QStringList lost;
-    if (salvage.slides == SalvageResult::Slides::Lost)
-        lost << "content.xml: no slide could be kept, a one-slide document stands in";
-    else if (salvage.slides == SalvageResult::Slides::Salvaged)
-        lost
-            << QString("content.xml: damaged, cut back to %1 whole slides").arg(salvage.slidesKept);
-    QStringList salvaged = salvage.salvaged;
-    salvaged.removeAll("content.xml");
-    lost << Each(salvaged, "damaged, cut back to its last whole element")
-         << Each(salvage.leftOut, "not well-formed, left out")
-         << Each(salvage.damagedPictures, "damaged, kept as it came")
-         << Each(repair.leftOut, "left out, no room on the working folder's disk") << save.leftOut
-         << Each(save.picturesStoodIn, "lost, a stand-in takes its place");
+    // content.xml first: its slides are what a reader looks for.
+    QStringList lost, content;
+    for (const QString& line : FileLedger(repair, save).LossLines())
+        (line.startsWith("content.xml: ") ? content : lost) << line;
+    if (repair.readError != 0) lost << "the file: parts of it could not be read";
     if (save.picturesNotCopied > 0)
         lost << QString("media folder: %1 pictures not copied").arg(save.picturesNotCopied);
     else if (save.media == SaveOutcome::Media::Failed)
         lost << "media folder: not made";
-    return lost;
+    return content + lost;
 }
 
 }  // namespace

@@ -2,36 +2,27 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <functional>
 
+#include "recovery/ledger/member_check.h"
+#include "recovery/member_name_text.h"
+#include "recovery/salvage/picture_check.h"
 #include "recovery/salvage/salvage_report.h"
 
 namespace {
 
-int MembersLeftOut(const RowOutcome& repair, const SaveOutcome& save) {
-    return int(repair.leftOut.size() + repair.salvage.leftOut.size() + save.leftOut.size());
+using Fate = MemberLedger::Fate;
+
+bool IsPicture(const MemberLedger::Row& row) {
+    return IsPictureName(row.name);
 }
 
-// Members the central directory names that did not come back, apart from
-// those counted otherwise: left out (for want of room, or not well-formed),
-// or pictures a stand-in took the place of.
-int MembersLost(const RowOutcome& repair) {
-    int lost = 0;
-    for (const QString& name : repair.salvage.lost) {
-        const bool leftOut = std::any_of(
-            repair.leftOut.begin(), repair.leftOut.end(),
-            [&name](const QString& out) { return out == name || out.startsWith(name + ": "); });
-        if (!leftOut && !repair.salvage.leftOut.contains(name) &&
-            !repair.completion.lostPictures.contains(name))
-            ++lost;
-    }
-    return lost;
-}
-
-// Members other than content.xml (whose slides are counted) cut back to
-// the part of them that could be read.
-int MembersCutBack(const RowOutcome& repair) {
-    return int(std::count_if(repair.salvage.salvaged.begin(), repair.salvage.salvaged.end(),
-                             [](const QString& name) { return name != "content.xml"; }));
+int CountOf(const MemberLedger& ledger, Fate fate,
+            const std::function<bool(const MemberLedger::Row&)>& which = {}) {
+    int count = 0;
+    for (const MemberLedger::Row& row : ledger.Rows())
+        if (row.fate == fate && (!which || which(row))) ++count;
+    return count;
 }
 
 QString NotSavedReason(const SaveOutcome& save) {
@@ -53,13 +44,23 @@ bool FileSaved(const RowOutcome& repair, const SaveOutcome* save) {
     return repair.Repaired() && save && save->Saved();
 }
 
+MemberLedger FileLedger(const RowOutcome& repair, const SaveOutcome& save) {
+    MemberLedger ledger = repair.ledger;
+    // The packer's own left-outs keep the reason it gave.
+    RecordLeftOut(save.leftOut, QString(), &ledger);
+    for (const QString& picture : save.picturesStoodIn)
+        if (const MemberLedger::Row* row = ledger.Find(StoredMemberName(picture));
+            !row || row->fate != Fate::StoodIn)
+            ledger.Settle(StoredMemberName(picture), Fate::StoodIn,
+                          "lost, a stand-in takes its place");
+    return ledger;
+}
+
 bool FileLostSomething(const RowOutcome& repair, const SaveOutcome& save) {
     const SalvageResult& salvage = repair.salvage;
     return repair.readError != 0 || salvage.slides == SalvageResult::Slides::Salvaged ||
-           salvage.slides == SalvageResult::Slides::Lost || MembersLeftOut(repair, save) > 0 ||
-           MembersLost(repair) > 0 || MembersCutBack(repair) > 0 ||
-           !salvage.mendedWithLoss.isEmpty() || !salvage.damagedPictures.isEmpty() ||
-           !save.picturesStoodIn.isEmpty() || save.picturesNotCopied > 0 ||
+           salvage.slides == SalvageResult::Slides::Lost ||
+           !FileLedger(repair, save).Losses().empty() || save.picturesNotCopied > 0 ||
            save.media == SaveOutcome::Media::Failed;
 }
 
@@ -70,23 +71,36 @@ QString FileSummary(const RowOutcome& repair, const SaveOutcome* save) {
                    : QString("not repaired");
     if (!save || !save->Saved()) return save ? NotSavedReason(*save) : QString("not saved");
 
+    const MemberLedger ledger = FileLedger(repair, *save);
+    const auto picture = [](const MemberLedger::Row& row) { return IsPicture(row); };
+    const auto notPicture = [](const MemberLedger::Row& row) { return !IsPicture(row); };
+    const auto member = [](const MemberLedger::Row& row) {
+        return row.name != "content.xml" && row.name != "META-INF/manifest.xml";
+    };
     QStringList parts;
     parts << SlidesSummary(repair.salvage);
     if (repair.readError != 0) parts << "damaged: parts of the file could not be read";
-    const qsizetype stoodIn = save->picturesStoodIn.size();
-    const qsizetype damaged = repair.salvage.damagedPictures.size();
+    const int stoodIn = CountOf(ledger, Fate::StoodIn, member);
+    const int damaged = CountOf(ledger, Fate::KeptDamaged, picture);
     if (stoodIn > 0 || damaged > 0) {
         QStringList pictures;
         if (stoodIn > 0) pictures << QString("%1 stood in").arg(stoodIn);
         if (damaged > 0) pictures << QString("%1 damaged").arg(damaged);
         parts << "pictures: " + pictures.join(", ");
     }
-    if (const int lost = MembersLost(repair)) parts << QString("members lost: %1").arg(lost);
-    if (const int cutBack = MembersCutBack(repair))
+    if (const MemberLedger::Row* manifest = ledger.Find("META-INF/manifest.xml");
+        manifest && manifest->fate == Fate::StoodIn)
+        parts << "manifest rebuilt";
+    if (const int lost = ledger.Count(Fate::Lost)) parts << QString("members lost: %1").arg(lost);
+    if (const int cutBack = CountOf(ledger, Fate::CutBack, member))
         parts << QString("members cut back: %1").arg(cutBack);
-    if (const int leftOut = MembersLeftOut(repair, *save)) {
+    if (const int kept = CountOf(ledger, Fate::KeptDamaged, notPicture))
+        parts << QString("members damaged: %1").arg(kept);
+    if (const int partly =
+            CountOf(ledger, Fate::Mended, [](const MemberLedger::Row& row) { return row.partial; }))
+        parts << QString("members mended with loss: %1").arg(partly);
+    if (const int leftOut = ledger.Count(Fate::LeftOut))
         parts << QString("members left out: %1").arg(leftOut);
-    }
     if (save->media == SaveOutcome::Media::Failed && save->picturesNotCopied == 0)
         parts << "media folder not made";
     else if (save->picturesNotCopied > 0)

@@ -15,6 +15,11 @@ QString FileSummary(const RowOutcome& repair, const SaveOutcome* save);
 // Whether the file was repaired and its package written.
 bool FileSaved(const RowOutcome& repair, const SaveOutcome* save);
 
+// The ledger of a file's members once its save is done: the repair's, with
+// what the packer left out and the pictures a stand-in took the place of.
+// The summary, the exit status and the report's `lost` list read it.
+MemberLedger FileLedger(const RowOutcome& repair, const SaveOutcome& save);
+
 // Whether a saved file lost anything on the way: slides, XML members,
 // pictures (stood in, kept damaged, not copied to the media folder) or
 // members left out of the package.

@@ -53,4 +53,5 @@ void MemberRecords::AddHeader(const LocalHeaderRecord& header) {
 void MemberRecords::Clear() {
     headers.clear();
     emptyHeaders.clear();
+    leftOut.clear();
 }

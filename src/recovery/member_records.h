@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -44,6 +45,10 @@ struct MemberRecords {
     // (a level too long for the file system, a file with a folder's name):
     // by the path its name gives (MemberFilePath), the path it was written to.
     QHash<QString, QString> keptAs;
+
+    // Paths below the folder of the members the extraction left out for
+    // want of room on the disk: nothing after it writes them either.
+    QSet<QString> leftOut;
 
     // Whether the extracted members make a presentation, once the repair has
     // looked; the checks look again only where they changed the folder.

@@ -7,6 +7,8 @@
 #include "recovery/entry_extraction.h"
 #include "recovery/entry_scanner.h"
 #include "recovery/job_view.h"
+#include "recovery/ledger/member_check.h"
+#include "recovery/member_path.h"
 #include "recovery/member_records.h"
 #include "recovery/package_completion.h"
 #include "recovery/package_kind.h"
@@ -49,10 +51,11 @@ SalvageResult Salvage(const QString& path, const QString& folder, JobParams* par
 void RepairFile(const QString& path, bool rootUsable, JobParams* params, RowOutcome* outcome) {
     JobView* view = params->view;
     const int row = outcome->row;
-    // With the completion switch on, the scan and the extraction record
-    // the members for the completion step, which then reads nothing twice.
+    // The scan and the extraction record the members: the completion step
+    // then reads nothing twice, and in both modes the ledger checks what
+    // was saved against what the witnesses recorded.
     MemberRecords records;
-    MemberRecords* recorded = params->completePackages ? &records : nullptr;
+    MemberRecords* recorded = &records;
     if (ScanPackage(path, params, &outcome->scanCutShort, recorded, &outcome->readError) == 0) {
         // The package cannot be opened (the scanner has shown why). Its working
         // folder from an earlier run is gone, so the row is no longer repaired.
@@ -79,7 +82,7 @@ void RepairFile(const QString& path, bool rootUsable, JobParams* params, RowOutc
     // end of the file) may have the members in the bytes they claim: with
     // the completion switch, salvage looks there before the row is given up.
     std::optional<SalvageResult> salvaged;
-    if (!extracted && folderMade && recorded && !records.headers.empty()) {
+    if (!extracted && folderMade && params->completePackages && !records.headers.empty()) {
         salvaged = Salvage(path, area.Folder(), params, recorded);
         extracted = salvaged->FoundMembers();
         if (!extracted) {
@@ -97,6 +100,8 @@ void RepairFile(const QString& path, bool rootUsable, JobParams* params, RowOutc
     }
     outcome->extractionCutShort = extraction.cutShort;
     outcome->leftOut = extraction.leftOut;
+    for (const QString& name : extraction.leftOut)
+        records.leftOut.insert(MemberFilePath(QString(name).replace('/', '\\')));
     if (outcome->extractionCutShort) {
         // A part of the members is no package either; it is not kept.
         area.Remove();
@@ -116,10 +121,21 @@ void RepairFile(const QString& path, bool rootUsable, JobParams* params, RowOutc
 
     // The members are out: salvage what the damage left of them, then make
     // the package one that office programs open.
+    // Whatever the switch, every member a witness names is then checked
+    // against the file the folder holds for it (reading only).
+    MemberLedger& ledger = outcome->ledger;
+    QHash<QString, QString> moved = records.keptAs;
     if (params->completePackages) {
         outcome->salvage = salvaged ? *salvaged : Salvage(path, area.Folder(), params, recorded);
+        RecordSalvage(outcome->salvage, &ledger);
+        for (const auto& [name, own] : outcome->salvage.keptAs) moved.insert(name, own);
+    }
+    RecordLeftOut(outcome->leftOut, "left out, no room on the working folder's disk", &ledger);
+    CheckAgainstWitnesses(path, area.Folder(), records, moved, &ledger);
+    if (params->completePackages) {
         outcome->completion = CompletePackage(area);
-        const QString done = CompletedLogLine(path, outcome->salvage, outcome->completion);
+        RecordCompletion(outcome->completion, &ledger);
+        const QString done = CompletedLogLine(path, outcome->salvage, outcome->completion, ledger);
         if (!done.isEmpty()) view->AppendLog(done, kLogBlack);
         if (outcome->salvage.slides == SalvageResult::Slides::Lost)
             view->AppendLog(SlidesLostLogLine(path), kLogRed);

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "recovery/ledger/member_ledger.h"
 #include "recovery/package_completion.h"
 #include "recovery/package_kind.h"
 #include "recovery/salvage/salvage_result.h"
@@ -34,6 +35,10 @@ struct RowOutcome {
     CompletionResult completion;
     // Members the extraction left out, for want of room on the working folder's disk.
     QStringList leftOut;
+    // Every member any witness names and what became of it, checked against
+    // the witnesses in both completion modes. The summary, the exit status,
+    // the report's `lost` list and the completion log line are read from it.
+    MemberLedger ledger;
     WorkArea workArea;  // empty when nothing was written for the row
 
     bool Repaired() const { return result == Result::Repaired; }

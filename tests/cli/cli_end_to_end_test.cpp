@@ -150,7 +150,10 @@ TEST_F(CliEndToEnd, NoCompleteGivesThePlainRepair) {
     const QString cut = CutInsideLastPicture(m_samples + "/quarterly-review-damaged.odp",
                                              m_dir.filePath("cut-talk.odp"));
     const CliRun run = RunCli({"--no-complete", "-o", m_out, cut});
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // The saved bytes are the plain repair's, but what it lost is still told.
+    ASSERT_EQ(run.exitCode, 3) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(cut + ": slides not checked; members lost: "))
+        << run.out.toStdString();
     EXPECT_FALSE(run.out.contains("completed:"));
     EXPECT_TRUE(
         run.out.contains(cut + " file is closed....\n" + cut + " preview of file is available"));

@@ -264,7 +264,9 @@ TEST_P(CliControlCharacters, AreShownAsEscapesAndNeverMadeOnDisk) {
     QStringList args = {"-o", Path("out"), input};
     if (!GetParam()) args.prepend("--no-complete");
     const CliRun run = Run(args);
-    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    // Without completion, the built-in document takes the place of a
+    // content.xml that short: the member did not come back, and the run says so.
+    EXPECT_EQ(run.exitCode, GetParam() ? 0 : 3) << run.out.toStdString() << run.err.toStdString();
     for (const QString& text : {run.out, run.err}) {
         EXPECT_FALSE(text.contains(QChar(0x1b))) << text.toStdString();
         EXPECT_FALSE(text.contains(QChar(0x07))) << text.toStdString();

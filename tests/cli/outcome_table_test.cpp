@@ -12,13 +12,16 @@
 #include <memory>
 
 #include "cli/row_sequencer.h"
+#include "cli/run_report.h"
 #include "cli/terminal_job_view.h"
 #include "packaging/file_report.h"
 #include "packaging/save_job.h"
 #include "platform/folders.h"
+#include "recovery/ledger/member_check.h"
 #include "recovery/repair_job.h"
 #include "support/package_builder.h"
 #include "support/private_temp_dir.h"
+#include "support/qt_printers.h"
 #include "support/recording_job_view.h"
 #include "support/test_files.h"
 
@@ -377,7 +380,9 @@ TEST_P(OutcomeTable, EachPackageGivesItsOutcomeSummaryAndStatus) {
         ASSERT_TRUE(run.save.destinationAccepted);
         ASSERT_EQ(run.save.rows.size(), 1u);
         EXPECT_EQ(run.save.rows[0].Saved(), c.repaired == RowOutcome::Result::Repaired);
-        EXPECT_EQ(FileSummary(run.repair, &run.save.rows[0]).toStdString(), c.summary);
+        EXPECT_EQ(FileSummary(run.repair, &run.save.rows[0]).toStdString(), c.summary)
+            << "lost: "
+            << ReportOf(run.repair, &run.save.rows[0], 0).lost.join(" | ").toStdString();
         EXPECT_EQ(ResultOfRun({run.repair}, run.save.rows), c.result);
         // What is saved is well-formed, and its manifest names every member and only those.
         if (run.save.rows[0].Saved()) ExpectOpens(run.save.rows[0].packagePath);
@@ -447,6 +452,14 @@ INSTANTIATE_TEST_SUITE_P(Loops, OutcomeTable, ::testing::Values(Loop::Window, Lo
                              return info.param == Loop::Window ? "Window" : "Terminal";
                          });
 
+// The steps' notes put into a row's ledger, as the repair does.
+void Settle(RowOutcome* row) {
+    row->ledger = MemberLedger();
+    RecordSalvage(row->salvage, &row->ledger);
+    RecordLeftOut(row->leftOut, "left out, no room on the working folder's disk", &row->ledger);
+    RecordCompletion(row->completion, &row->ledger);
+}
+
 // A file that is not saved never gets a "slides kept" line, and the run
 // says so, whatever the row's repair kept.
 TEST(FileReport, AFileNotSavedIsNeverSummedUpAsKept) {
@@ -468,9 +481,13 @@ TEST(FileReport, AFileNotSavedIsNeverSummedUpAsKept) {
     saved.picturesStoodIn = QStringList{"Pictures/a.png"};
     repaired.salvage.damagedPictures = QStringList{"Pictures/b.jpg"};
     saved.leftOut = QStringList{"a-very-long-name: too long"};
+    Settle(&repaired);
     EXPECT_EQ(FileSummary(repaired, &saved),
               "slides kept: 41; pictures: 1 stood in, 1 damaged; members left out: 1");
     EXPECT_EQ(ResultOfRun({repaired}, {saved}), RunResult::AllSavedLoss);
+    EXPECT_EQ(ReportOf(repaired, &saved, 0).lost,
+              QStringList({"Pictures/b.jpg: damaged, kept as it came", "a-very-long-name: too long",
+                           "Pictures/a.png: lost, a stand-in takes its place"}));
 
     // Members lost or cut back count as losses on their own; a member left
     // out for want of room is not counted twice, nor is content.xml, whose
@@ -483,15 +500,32 @@ TEST(FileReport, AFileNotSavedIsNeverSummedUpAsKept) {
     partly.leftOut = QStringList{"Pictures/big.png"};
     partly.completion.lostPictures = QStringList{"Pictures/a.png"};  // stood in
     partly.salvage.salvaged = QStringList{"content.xml", "settings.xml"};
+    partly.salvage.slides = SalvageResult::Slides::Whole;
+    Settle(&partly);
     EXPECT_EQ(FileSummary(partly, &whole),
-              "slides kept: 41; members lost: 1; members cut back: 1; members left out: 1");
+              "slides kept: 41; pictures: 1 stood in; members lost: 1; members cut back: 1; "
+              "members left out: 1");
+    EXPECT_EQ(ReportOf(partly, &whole, 0).lost,
+              QStringList({"content.xml: damaged, cut back to its last whole element",
+                           "settings.xml: damaged, cut back to its last whole element",
+                           "styles.xml: could not be recovered",
+                           "Pictures/big.png: left out, no room on the working folder's disk",
+                           "Pictures/a.png: lost, a stand-in takes its place"}));
     partly.leftOut.clear();
     partly.salvage.lost.clear();
     partly.completion.lostPictures.clear();
+    Settle(&partly);
     EXPECT_EQ(FileSummary(partly, &whole), "slides kept: 41; members cut back: 1");
     EXPECT_EQ(ResultOfRun({partly}, {whole}), RunResult::AllSavedLoss);
+    // content.xml cut back is told by its slides, not as a member.
     partly.salvage.salvaged = QStringList{"content.xml"};
-    EXPECT_EQ(ResultOfRun({partly}, {whole}), RunResult::AllWhole);
+    partly.salvage.slides = SalvageResult::Slides::Salvaged;
+    Settle(&partly);
+    EXPECT_EQ(FileSummary(partly, &whole),
+              "slides kept: 41 (content.xml was damaged; later slides may be lost)");
+    EXPECT_EQ(ReportOf(partly, &whole, 0).lost,
+              QStringList({"content.xml: damaged, cut back to 41 whole slides"}));
+    EXPECT_EQ(ResultOfRun({partly}, {whole}), RunResult::AllSavedLoss);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "recovery/salvage/salvage_report.h"
 
+#include "recovery/member_name_text.h"
 #include "recovery/name_clash.h"
 
 namespace {
@@ -11,7 +12,7 @@ QString SlidesKept(int count) {
 }  // namespace
 
 QString CompletedLogLine(const QString& packagePath, const SalvageResult& salvage,
-                         const CompletionResult& completion) {
+                         const CompletionResult& completion, const MemberLedger& ledger) {
     QStringList done;
     for (const QString& name : salvage.putRight) done << name + " put right (one flipped bit)";
     for (const QString& name : salvage.fromWitnesses)
@@ -44,6 +45,14 @@ QString CompletedLogLine(const QString& packagePath, const SalvageResult& salvag
     for (const QString& name : salvage.lost)
         if (!salvage.leftOut.contains(name) && !completion.lostPictures.contains(name))
             done << name + " could not be recovered";
+    // What the check against the witnesses found that no step named.
+    for (const MemberLedger::Row* row : ledger.Losses()) {
+        if (row->evidence.isEmpty()) continue;  // a step's own fate, named above
+        if (row->fate == MemberLedger::Fate::KeptDamaged)
+            done << DecodedMemberName(row->name) + " damaged (kept as found)";
+        else if (row->fate == MemberLedger::Fate::Lost && !salvage.lost.contains(row->name))
+            done << DecodedMemberName(row->name) + " could not be recovered";
+    }
     for (const auto& [name, own] : salvage.keptAs) done << KeptUnderOwnNameText(name, own);
     done << CompletionDone(completion);
     if (done.isEmpty()) return {};

@@ -30,6 +30,8 @@ QString Runner::PathOf(const QString& name) const {
 }
 
 bool Runner::Install(const QString& wanted, QIODevice& bytes) {
+    // A member left out for want of room stays out: the disk's reserve holds.
+    if (m_records && m_records->leftOut.contains(wanted)) return false;
     // A file with the name of a folder the member goes in moves aside, and a
     // folder with the member's name leaves it a name of its own: a folder
     // cannot hold a file and a folder of one name.

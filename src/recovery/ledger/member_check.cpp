@@ -1,0 +1,290 @@
+#include "recovery/ledger/member_check.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+#include <optional>
+#include <vector>
+
+#include "platform/files.h"
+#include "recovery/default_content.h"
+#include "recovery/ledger/member_ledger.h"
+#include "recovery/member_name_text.h"
+#include "recovery/member_path.h"
+#include "recovery/member_records.h"
+#include "recovery/package_completion.h"
+#include "recovery/salvage/central_entries.h"
+#include "recovery/salvage/partial_inflate.h"
+#include "recovery/salvage/salvage_result.h"
+
+namespace {
+
+using Fate = MemberLedger::Fate;
+
+const QString kContent = "content.xml";
+const QString kManifest = "META-INF/manifest.xml";
+const QString kManifestNs = "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0";
+// A recovered manifest is a few kilobytes; a larger one is read this far.
+constexpr qint64 kMaxManifestBytes = 16 << 20;
+
+// What one witness recorded of a member's bytes.
+struct Recorded {
+    uint64_t size = 0;
+    uint32_t crc = 0;
+    const char* by = "";
+};
+
+// The stored name with "/" between levels, as the ledger keys it.
+QString LedgerName(QString stored) {
+    return stored.replace('\\', '/');
+}
+
+// The file below the folder a member's name leads to ("" when none can).
+QString PathOfName(const QString& name, const QHash<QString, QString>& moved) {
+    const QString path = MemberFilePath(QString(name).replace('/', '\\'));
+    return moved.value(path, path);
+}
+
+bool IsBuiltInDocument(const QString& path) {
+    static const QByteArray builtIn = DefaultContentDocument();
+    QFile file(path);
+    return file.size() == builtIn.size() && file.open(QIODevice::ReadOnly) &&
+           file.readAll() == builtIn;
+}
+
+std::vector<CentralEntry> CentralEntriesOf(const QString& packagePath,
+                                           const MemberRecords& records) {
+    if (records.end.fileLength >= 0)
+        if (std::optional<std::vector<CentralEntry>> entries =
+                CentralEntriesInTail(records.end, records.end.fileLength))
+            return *entries;
+    platform::ReadOnlyFile file;
+    if (file.Open(packagePath) != 0) return {};
+    return ReadCentralEntries(file, file.Size());
+}
+
+// The files a manifest lists, as far as it can be read, in stored form.
+QStringList ManifestNames(const QString& path) {
+    QFile file(path);
+    QStringList names;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxManifestBytes) return names;
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement &&
+            reader.name() == QLatin1String("file-entry")) {
+            const QString listed = reader.attributes().value(kManifestNs, "full-path").toString();
+            if (!listed.isEmpty() && !listed.endsWith('/')) names << StoredMemberName(listed);
+        }
+    return names;
+}
+
+bool IsLossFate(Fate fate) {
+    return fate == Fate::CutBack || fate == Fate::KeptDamaged || fate == Fate::StoodIn ||
+           fate == Fate::LeftOut || fate == Fate::Lost;
+}
+
+}  // namespace
+
+void RecordSalvage(const SalvageResult& salvage, MemberLedger* ledger) {
+    const auto each = [ledger](const QStringList& paths, Fate fate, const QString& how) {
+        for (const QString& path : paths) ledger->Settle(path, fate, how);
+    };
+    each(salvage.toStreamEnd, Fate::Mended, "inflated to the end of its stream");
+    each(salvage.foundWithoutHeader, Fate::Mended, "found without its header");
+    each(salvage.foundInClaims, Fate::Mended, "found inside the bytes another member claimed");
+    each(salvage.fromWitnesses, Fate::Mended, "read by the record its data bears out");
+    each(salvage.putRight, Fate::Mended, "put right (one flipped bit)");
+    each(salvage.namedByManifest, Fate::Renamed, "named as the manifest lists it");
+    for (const QString& path : salvage.foundWithoutHeader)
+        ledger->Name(path, MemberLedger::kFoundInBytes);
+    each(salvage.salvaged, Fate::CutBack, "damaged, cut back to its last whole element");
+    each(salvage.mended, Fate::Mended, "mended");
+    for (const QString& path : salvage.mendedWithLoss)
+        ledger->Settle(path, Fate::Mended, "mended, some of it may be lost").partial = true;
+    each(salvage.leftOut, Fate::LeftOut, "not well-formed, left out");
+    each(salvage.damagedPictures, Fate::KeptDamaged, "damaged, kept as it came");
+    each(salvage.lost, Fate::Lost, "could not be recovered");
+    for (const auto& [name, own] : salvage.keptAs)
+        ledger->Settle(name, Fate::Renamed, "kept as " + own + " (a folder has its name)");
+    if (salvage.slides == SalvageResult::Slides::Lost)
+        ledger->Settle(kContent, Fate::StoodIn,
+                       "no slide could be kept, a one-slide document stands in");
+    else if (salvage.slides == SalvageResult::Slides::Salvaged)
+        ledger->Settle(kContent, Fate::CutBack,
+                       QString("damaged, cut back to %1 whole slides").arg(salvage.slidesKept));
+}
+
+void RecordLeftOut(const QStringList& leftOut, const QString& why, MemberLedger* ledger) {
+    for (const QString& entry : leftOut) {
+        const int colon = entry.indexOf(": ");
+        const QString name = colon >= 0 ? entry.left(colon) : entry;
+        ledger->Settle(LedgerName(name), Fate::LeftOut,
+                       colon >= 0 && why.isEmpty() ? entry.mid(colon + 2) : why);
+    }
+}
+
+void RecordCompletion(const CompletionResult& completion, MemberLedger* ledger) {
+    for (const QString& picture : completion.lostPictures) {
+        ledger->Name(StoredMemberName(picture), MemberLedger::kReference);
+        ledger->Settle(StoredMemberName(picture), Fate::StoodIn,
+                       "lost, a stand-in takes its place");
+    }
+    for (const auto& [name, own] : completion.keptAs)
+        ledger->Settle(name, Fate::Renamed, "kept as " + own + " (a folder has its name)");
+    if (!completion.manifestRebuilt && !completion.manifestAligned) return;
+    const MemberLedger::Row* manifest = ledger->Find(kManifest);
+    // A manifest that came back whole and was only brought in line lost
+    // nothing; one rebuilt in place of a lost or damaged one stands in.
+    if (manifest && manifest->Kept())
+        ledger->Settle(kManifest, Fate::Mended,
+                       completion.manifestRebuilt ? "rebuilt from the members there are"
+                                                  : "brought in line with the members",
+                       manifest->evidence);
+    else if (completion.manifestRebuilt && manifest)
+        ledger->Settle(kManifest, Fate::StoodIn, "lost, rebuilt from the members there are");
+}
+
+void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
+                           const MemberRecords& records, const QHash<QString, QString>& moved,
+                           MemberLedger* ledger) {
+    QHash<QString, std::vector<Recorded>> recorded;
+    QHash<int64_t, QString> directoryAt;  // the name the directory gives each local header
+    const std::vector<CentralEntry> central = CentralEntriesOf(packagePath, records);
+    for (const CentralEntry& entry : central) {
+        const QString name = QString::fromLatin1(entry.name);
+        if (PathOfName(name, moved).isEmpty()) continue;  // a folder's entry
+        ledger->Name(name, MemberLedger::kCentralDirectory);
+        recorded[name].push_back({entry.uncompressedSize, entry.crc, "the central directory"});
+        directoryAt.insert(entry.headerOffset, name);
+    }
+    for (const LocalHeaderRecord& r : records.headers) {
+        const QString name = LedgerName(r.entry.name);
+        if (PathOfName(name, moved).isEmpty()) continue;
+        // The directory names the member of this header otherwise: its
+        // name took a hit, and the member is the directory's.
+        const auto other = directoryAt.constFind(r.headerOffset);
+        if (other != directoryAt.cend() && *other != name) continue;
+        ledger->Name(
+            name, MemberLedger::kLocalHeader | (r.descriptorFound ? MemberLedger::kDescriptor : 0));
+        const uint32_t crc = r.descriptorFound ? r.descriptorCrc : r.headerCrc;
+        // A CRC of 0 over data means none was written.
+        if (r.kept && (crc != 0 || r.entry.uncompressedSize == 0))
+            recorded[name].push_back(
+                {r.entry.uncompressedSize, crc,
+                 r.descriptorFound ? "the data descriptor" : "the local header"});
+    }
+    // The manifest names members too, but a directory that can be read is
+    // the package's own index: a name only the manifest gives is then the
+    // producer's slip, not a member (other programs re-zip packages so).
+    for (const QString& name : ManifestNames(folder + '/' + kManifest))
+        if (!PathOfName(name, moved).isEmpty() && (central.empty() || ledger->Find(name)))
+            ledger->Name(name, MemberLedger::kManifest);
+
+    // The length and CRC-32 of every file a row leads to, read once.
+    struct Sum {
+        bool exists = false;
+        int64_t length = 0;
+        uint32_t crc = 0;
+    };
+    QHash<QString, Sum> sums;
+    const auto sumOf = [&](const QString& path) {
+        auto it = sums.find(path);
+        if (it == sums.end()) {
+            Sum sum;
+            const QString full = folder + '/' + path;
+            sum.exists =
+                platform::FileExists(full) && FileLengthAndCrc(full, &sum.length, &sum.crc);
+            it = sums.insert(path, sum);
+        }
+        return *it;
+    };
+
+    std::vector<const MemberLedger::Row*> missing;
+    for (const MemberLedger::Row& row : ledger->Rows()) {
+        const QString path = PathOfName(row.name, moved);
+        if (path.isEmpty()) continue;
+        const Fate fate = row.fate;
+        if (fate == Fate::Renamed && row.how.startsWith("kept as ")) continue;
+        const Sum sum = sumOf(path);
+        const std::vector<Recorded> checks = recorded.value(row.name);
+        if (!sum.exists) {
+            if (fate == Fate::LeftOut || fate == Fate::StoodIn || fate == Fate::Lost) continue;
+            missing.push_back(&row);
+            continue;
+        }
+        const Recorded* match = nullptr;
+        for (const Recorded& check : checks)
+            if (check.size == uint64_t(sum.length) && check.crc == sum.crc) match = &check;
+        if (match) {
+            const QString evidence = QString("its length and CRC-32 match ") + match->by;
+            if ((fate == Fate::Mended || fate == Fate::Renamed) && !row.partial)
+                ledger->Settle(row.name, fate, row.how, evidence);
+            else
+                ledger->Whole(row.name, evidence);
+            continue;
+        }
+        if (checks.empty()) {
+            // Nothing recorded to check it against: it stands as a step left it.
+            if (fate == Fate::Open)
+                ledger->Settle(row.name, Fate::Mended, "read with no CRC-32 recorded to check it",
+                               "no witness recorded its CRC-32");
+            continue;
+        }
+        // The bytes are not what any witness recorded.
+        // Salvage reads a member it found, put right or read by another
+        // record only when its bytes check out against that record (a
+        // descriptor, say, that the check does not hear): it stands.
+        const bool accounted =
+            IsLossFate(fate) || row.partial ||
+            (fate == Fate::Mended &&
+             row.how != QLatin1String("inflated to the end of its stream") &&
+             row.how != QLatin1String("read with no CRC-32 recorded to check it"));
+        if (accounted) continue;
+        if (row.name == kContent && IsBuiltInDocument(folder + '/' + path))
+            ledger->Settle(row.name, Fate::StoodIn, "a one-slide document stands in",
+                           "the built-in document is in its place");
+        else
+            ledger->Settle(row.name, Fate::KeptDamaged, "damaged, kept as it came",
+                           QString("its length and CRC-32 match no witness (%1)")
+                               .arg(QString::fromLatin1(checks.front().by)));
+    }
+
+    // A member with no file of its own may be in the package under another
+    // name its bytes check out for (its local header's name took a hit and
+    // a witness put it right): then it is not lost, only renamed.
+    QHash<QPair<int64_t, uint32_t>, QString> byBytes;
+    for (const MemberLedger::Row& row : ledger->Rows()) {
+        const QString path = PathOfName(row.name, moved);
+        if (path.isEmpty() || !row.Kept()) continue;
+        const Sum sum = sumOf(path);
+        if (sum.exists) byBytes.insert({sum.length, sum.crc}, row.name);
+    }
+    QStringList renamed, lost;
+    for (const MemberLedger::Row* row : missing) {
+        bool found = false;
+        // Only a name no other witness backs: two members can hold the same bytes.
+        const uint8_t others =
+            MemberLedger::kCentralDirectory | MemberLedger::kManifest | MemberLedger::kReference;
+        if (!(row->witnesses & others))
+            for (const Recorded& check : recorded.value(row->name)) {
+                const auto other = byBytes.constFind({int64_t(check.size), check.crc});
+                if (other != byBytes.cend() && *other != row->name) {
+                    renamed << row->name << *other;
+                    found = true;
+                    break;
+                }
+            }
+        if (!found) lost << row->name;
+    }
+    for (qsizetype i = 0; i + 1 < renamed.size(); i += 2)
+        ledger->Settle(renamed[i], Fate::Renamed, "kept as " + DecodedMemberName(renamed[i + 1]),
+                       "its bytes check out under that name");
+    for (const QString& name : lost) {
+        const MemberLedger::Row* row = ledger->Find(name);
+        const QString why =
+            (row->witnesses & (MemberLedger::kCentralDirectory | MemberLedger::kLocalHeader))
+                ? "could not be recovered"
+                : "listed by the manifest, not found";
+        ledger->Settle(name, Fate::Lost, why, "no file holds it");
+    }
+    ledger->SetChecked();
+}
