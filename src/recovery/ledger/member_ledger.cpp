@@ -10,7 +10,10 @@ MemberLedger::Row& MemberLedger::Name(const QString& name, uint8_t by) {
         return row;
     }
     m_index.insert(name, m_rows.size());
-    m_rows.push_back(Row{name, by});
+    Row row;
+    row.name = name;
+    row.witnesses = by;
+    m_rows.push_back(std::move(row));
     return m_rows.back();
 }
 
