@@ -191,7 +191,7 @@ int ScanPackage(const QString& packagePath, JobParams* params, bool* cutShort,
             if (records) records->AddHeader(record);
             if (record.kept) view->AppendEntry(record.entry);
         },
-        kScanBlockSize, records ? &records->end : nullptr, records != nullptr);
+        kScanBlockSize, records ? &records->end : nullptr, params->completePackages);
     if (cutShort) *cutShort = !walkedToEnd;
 
     // Damaged media: the walk went on past what could not be read; the
