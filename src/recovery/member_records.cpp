@@ -42,7 +42,11 @@ void MemberRecords::AddHeader(const LocalHeaderRecord& header) {
     }
     // A header whose data the walk moved over is kept even when its member
     // is not: its claim may lie.
-    if (header.kept || header.method == zip::kMethodDeflated || header.entry.compressedSize != 0) {
+    // So is one whose sizes follow its data, whatever its method says: a
+    // method one bit off Deflate leaves it without its descriptor.
+    const bool sizesFollow = (header.flags & zip::kFlagSizesFollow) != 0;
+    if (header.kept || header.method == zip::kMethodDeflated || header.entry.compressedSize != 0 ||
+        sizesFollow) {
         headers.push_back(header);
         headers.back().nextHeaderOffset = -1;
     } else {

@@ -186,6 +186,8 @@ std::vector<Lie> Lies() {
          "mimutype"},
         {"Utf8FlagSet",
          [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kPicture) + 7, 3); }},
+        {"MethodOneBitOffDeflateWithADescriptor",
+         [=](const Fixture& f, QByteArray& b) { Put16(b, local(f, kThumbnail) + 8, 40); }},
         {"LocalSignatureBroken",
          [=](const Fixture& f, QByteArray& b) { Flip(b, local(f, kThumbnail) + 1, 0); }},
         {"CentralOffsetLies",
@@ -355,6 +357,53 @@ TEST_F(Witnesses, AMemberThatWasOnlyMendedIsNotSaidToBeReadByAnotherRecord) {
     EXPECT_FALSE(log.contains("read by the record")) << log.toStdString();
 }
 
+TEST_F(Witnesses, AMemberIsTakenUnderItsEntrysNameWhateverItsLocalHeaderSpells) {
+    // No manifest lists it: the entry its data checks out against names it.
+    const QByteArray object = kStyles;
+    PackageBuilder p;
+    p.Stored("mimetype", kMime);
+    p.Deflated("Object 49/content.xml", object);
+    p.Deflated("content.xml", kContent);
+    p.CentralDirectory();
+    QByteArray damaged = p.Bytes();
+    Flip(damaged, p.Members()[1].headerOffset + 30 + 7, 1);  // "Object 69"
+    ASSERT_TRUE(damaged.contains("Object 69/content.xml"));
+    Repair(damaged, true);
+    EXPECT_EQ(ReadAll(Folder() + "/Object 49/content.xml"), object);
+    EXPECT_FALSE(QFile::exists(Folder() + "/Object 69/content.xml"));
+    EXPECT_EQ(ReadAll(Folder() + "/content.xml"), kContent);
+}
+
+TEST_F(Witnesses, AnAbsurdZip64FieldIsOneMoreWitness) {
+    // The zip64 marker in both sizes, and a zip64 field far past any file:
+    // the stream and its CRC-32 are whole, and so is every member after it.
+    const QByteArray picture = PackageBuilder::Incompressible(2000, 4);
+    const QByteArray packed = PackageBuilder::RawDeflate(kContent);
+    QByteArray zip64(20, '\0');
+    Put16(zip64, 0, 1);
+    Put16(zip64, 2, 16);
+    for (int i = 4; i < 20; ++i) zip64[i] = char(0x40 + i);
+    LocalHeader content;
+    content.name = "content.xml";
+    content.method = 8;
+    content.crc = PackageBuilder::Crc32(kContent);
+    content.compressedSize = content.uncompressedSize = 0xFFFFFFFF;
+    content.extra = zip64;
+    for (const bool directory : {false, true}) {
+        SCOPED_TRACE(directory ? "with a directory" : "without a directory");
+        PackageBuilder p;
+        p.Stored("mimetype", kMime);
+        p.Member(content, packed);
+        p.Stored("Pictures/a.png", picture);
+        p.DeflatedWithDescriptor("styles.xml", kStyles);
+        if (directory) p.CentralDirectory();
+        Repair(p.Bytes(), true);
+        EXPECT_EQ(ReadAll(Folder() + "/content.xml"), kContent);
+        EXPECT_EQ(ReadAll(Folder() + "/Pictures/a.png"), picture);
+        EXPECT_EQ(ReadAll(Folder() + "/styles.xml"), kStyles);
+    }
+}
+
 TEST(CrcDifference, NamesTheFlippedBit) {
     std::mt19937 random(5);
     QByteArray data(5000, '\0');
@@ -497,7 +546,7 @@ TEST(CentralEntries, Zip64SizesAndOffsetComeFromTheExtraFieldAsFarAsItHoldsThem)
     EXPECT_EQ(entries[0].headerOffset, 0xFFFFFFFF);
 }
 
-TEST(ChooseName, TheDataKeepsTheNameTheManifestListsAndTheWalkKeepsATie) {
+TEST(ChooseName, TheDataKeepsTheNameTheManifestListsAndTheDirectoryKeepsATie) {
     const QSet<QByteArray> listed{"content.xml", "Pictures/a.png"};
     EXPECT_EQ(ChooseName("cnntent.xml", "content.xml", listed, {}), "content.xml");
     EXPECT_EQ(ChooseName("content.xml", "cnntent.xml", listed, {}), "content.xml");
@@ -507,7 +556,9 @@ TEST(ChooseName, TheDataKeepsTheNameTheManifestListsAndTheWalkKeepsATie) {
     EXPECT_EQ(ChooseName(QByteArray("x\xE5y"), "xey", listed, {}), "xey");
     EXPECT_EQ(ChooseName("Pictures/b.png", "Pictures/c.png", listed, {"Pictures/b.png"}),
               "Pictures/c.png");
-    EXPECT_EQ(ChooseName("one.bin", "onf.bin", listed, {}), "one.bin");
+    EXPECT_EQ(ChooseName("one.bin", "onf.bin", listed, {}), "onf.bin");
+    EXPECT_EQ(ChooseName("Object 69/content.xml", "Object 49/content.xml", {}, {}),
+              "Object 49/content.xml");
 }
 
 }  // namespace

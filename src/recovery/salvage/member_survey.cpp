@@ -4,6 +4,7 @@
 #include "recovery/entry_scanner.h"
 #include "recovery/member_path.h"
 #include "recovery/salvage/salvage_run.h"
+#include "recovery/zip_format.h"
 
 namespace salvage_run {
 
@@ -37,6 +38,10 @@ void Runner::Survey() {
         m.end = r.nextHeaderOffset >= 0 ? r.nextHeaderOffset : m_length;
         m.end = std::max(m.end, m.dataOffset);
         m.method = r.method;
+        // Without sizes, a member can only be read to the end of a Deflate
+        // stream: a method field that took a hit (8 read as 40, or as 0)
+        // does not make it another kind.
+        if (!r.kept && (r.flags & zip::kFlagSizesFollow) != 0) m.method = kMethodDeflate;
         m.compressedSize = r.entry.compressedSize;
         const uint32_t crc = r.descriptorFound ? r.descriptorCrc : r.headerCrc;
         if (r.kept) {

@@ -201,14 +201,14 @@ QByteArray WalkedName(const LocalHeaderRecord& r) {
     return name.toLatin1();
 }
 
-QByteArray ChooseName(const QByteArray& walkedName, const QByteArray& otherName,
+QByteArray ChooseName(const QByteArray& localName, const QByteArray& centralName,
                       const QSet<QByteArray>& listedNames, const QSet<QByteArray>& otherMembers) {
-    if (otherName.isEmpty() || otherName == walkedName) return walkedName;
-    if (walkedName.isEmpty()) return otherName;
-    return NameScore(otherName, listedNames, otherMembers) >
-                   NameScore(walkedName, listedNames, otherMembers)
-               ? otherName
-               : walkedName;
+    if (centralName.isEmpty() || centralName == localName) return localName;
+    if (localName.isEmpty()) return centralName;
+    return NameScore(localName, listedNames, otherMembers) >
+                   NameScore(centralName, listedNames, otherMembers)
+               ? localName
+               : centralName;
 }
 
 void AlignCentralOffsets(const platform::ReadOnlyFile& file, int64_t length,
@@ -395,7 +395,7 @@ std::vector<SettledMember> HearWitnesses(const platform::ReadOnlyFile& file, int
                                          : ReadName(file, e.headerOffset, nameLength);
         const QByteArray name =
             local.signature && reading->crc == local.crc
-                ? ChooseName(e.name, localName, listedNames, othersOf(e.name, localName))
+                ? ChooseName(localName, e.name, listedNames, othersOf(e.name, localName))
                 : e.name;
         settled.push_back({name, e.headerOffset, reading, nullptr});
         wholeNames.insert(name);
