@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <algorithm>
 #include <functional>
 
 #include "recovery/repair_job.h"
@@ -115,12 +116,12 @@ std::vector<ShiftCase> ShiftCases() {
          [](const Deck& d) {
              return Without(d.bytes, d.Header("Configurations2/accelerator/") + 10, 4);
          },
-         kNone},
+         {"accelerator/"}},  // its name, read from four bytes on, runs on
         {"FourBytesLostInTheLastFolderEntrysFixedFields",
          [](const Deck& d) {
              return Without(d.bytes, d.Header("Configurations2/toolbar/") + 18, 4);
          },
-         kNone},
+         {"toolbar/"}},
         {"FirstSignatureGone", [](const Deck& d) { return d.bytes.mid(4); }, kNone},
         {"FirstTwoBytesGone", [](const Deck& d) { return d.bytes.mid(2); }, kNone},
         {"BytesPutInBeforeAMember",
@@ -185,8 +186,13 @@ TEST_P(ShiftedBytes, WhatTheShiftMovedComesBackWhole) {
             EXPECT_EQ(ReadAll(Folder() + '/' + name), Expected(name)) << name.toStdString();
         }
         EXPECT_NE(outcome.salvage.slides, SalvageResult::Slides::Lost);
-        for (const QString& lost : outcome.salvage.lost)
-            EXPECT_TRUE(c.hit.contains(lost)) << lost.toStdString();
+        // The ledger tells as lost or damaged only what the damage hit.
+        for (const MemberLedger::Row* row : outcome.ledger.Losses()) {
+            const bool hit = std::any_of(c.hit.begin(), c.hit.end(), [row](const QString& name) {
+                return row->name.contains(name);  // the lying header reads a name of its own
+            });
+            EXPECT_TRUE(hit) << row->name.left(60).toStdString() << ": " << row->how.toStdString();
+        }
     }
 }
 
@@ -218,6 +224,12 @@ TEST_P(ShiftedBytes, AMimetypeThatDidNotComeBackIsWrittenWithTheSwitchOn) {
     outcome = Repair(damaged, true);
     EXPECT_EQ(ReadAll(Folder() + "/mimetype"), kMime);
     EXPECT_TRUE(outcome.completion.mimetypeWritten);
+    // Only the directory still named it: there it is told as a stand-in.
+    const MemberLedger::Row* row = outcome.ledger.Find("mimetype");
+    EXPECT_EQ(row != nullptr, GetParam());
+    if (row) {
+        EXPECT_EQ(row->fate, MemberLedger::Fate::StoodIn);
+    }
     EXPECT_EQ(ReadAll(Folder() + "/content.xml"), kContent);
 }
 

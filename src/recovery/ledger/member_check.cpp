@@ -130,6 +130,10 @@ void RecordCompletion(const CompletionResult& completion, MemberLedger* ledger) 
     }
     for (const auto& [name, own] : completion.keptAs)
         ledger->Settle(name, Fate::Renamed, "kept as " + own + " (a folder has its name)");
+    // Written again when it did not come back: a stand-in for the one a
+    // witness named (a package that never had one lost nothing).
+    if (completion.mimetypeWritten && ledger->Find("mimetype"))
+        ledger->Settle("mimetype", Fate::StoodIn, "lost, written again from the manifest");
     if (!completion.manifestRebuilt && !completion.manifestAligned) return;
     const MemberLedger::Row* manifest = ledger->Find(kManifest);
     // A manifest that came back whole and was only brought in line lost
