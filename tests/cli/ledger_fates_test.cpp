@@ -1,0 +1,212 @@
+// Each fate a member can come to, from byte-built packages, in both
+// completion modes: the summary, the run's result and the report's `lost`
+// entries all come from the row's ledger, and a member that did not come
+// back whole is always named there.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <functional>
+
+#include "cli/run_report.h"
+#include "packaging/file_report.h"
+#include "packaging/save_job.h"
+#include "platform/folders.h"
+#include "recovery/repair_job.h"
+#include "support/package_builder.h"
+#include "support/private_temp_dir.h"
+#include "support/qt_printers.h"
+#include "support/recording_job_view.h"
+
+namespace {
+
+const QByteArray kMime = "application/vnd.oasis.opendocument.presentation";
+
+QByteArray Content() {
+    // Longer than the built-in document, so the specified flow keeps it.
+    QByteArray pages;
+    for (int i = 0; i < 40; ++i)
+        pages += "<draw:page draw:name=\"page " + QByteArray::number(i) + "\"/>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+           "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+           "office:version=\"1.2\"><office:body><office:presentation>" +
+           pages + "</office:presentation></office:body></office:document-content>" +
+           QByteArray(3500, ' ');
+}
+
+QByteArray Manifest(const QStringList& members) {
+    QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
+        "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+        "manifest:version=\"1.2\"><manifest:file-entry manifest:full-path=\"/\" "
+        "manifest:media-type=\"application/vnd.oasis.opendocument.presentation\"/>";
+    for (const QString& m : members)
+        xml += "<manifest:file-entry manifest:full-path=\"" + m.toUtf8() +
+               "\" manifest:media-type=\"\"/>";
+    return xml + "</manifest:manifest>";
+}
+
+const QByteArray kBlob = PackageBuilder::Incompressible(3000, 11) + QByteArray(3000, 'b');
+
+// mimetype, content.xml, an embedded object's binary part and the manifest,
+// the object's bytes as `blob` gives them; with the central directory.
+QByteArray Deck(const std::function<void(PackageBuilder&)>& blob, bool directory = true) {
+    PackageBuilder p;
+    p.Stored("mimetype", kMime).Deflated("content.xml", Content());
+    blob(p);
+    p.Deflated("META-INF/manifest.xml", Manifest({"content.xml", "Object 1/blob.bin"}));
+    if (directory) p.CentralDirectory();
+    return p.Bytes();
+}
+
+struct Fates {
+    const char* summary;
+    RunResult result;
+    QStringList lost;
+};
+
+struct Case {
+    const char* name;
+    std::function<QByteArray()> package;
+    Fates on;   // the completion switch on
+    Fates off;  // --no-complete
+};
+
+std::vector<Case> Cases() {
+    return {
+        {"Whole",
+         [] { return Deck([](PackageBuilder& p) { p.Deflated("Object 1/blob.bin", kBlob); }); },
+         {"slides kept: 40", RunResult::AllWhole, {}},
+         {"slides not checked", RunResult::AllWhole, {}}},
+        {"InflatesFullyButFailsItsCrc",
+         // The stream is whole, its CRC-32 is not the one recorded (a sector
+         // of other bytes that still inflates): no bit puts it right, so it
+         // is kept as it came and named.
+         [] {
+             return Deck([](PackageBuilder& p) {
+                 LocalHeader h;
+                 h.name = "Object 1/blob.bin";
+                 h.method = 8;
+                 const QByteArray packed = PackageBuilder::RawDeflate(kBlob);
+                 h.crc = PackageBuilder::Crc32(kBlob) ^ 0x00F0F000u;
+                 h.compressedSize = uint32_t(packed.size());
+                 h.uncompressedSize = uint32_t(kBlob.size());
+                 p.Member(h, packed);
+             });
+         },
+         {"slides kept: 40; members damaged: 1",
+          RunResult::AllSavedLoss,
+          {"Object 1/blob.bin: damaged, kept as it came"}},
+         {"slides not checked; members damaged: 1",
+          RunResult::AllSavedLoss,
+          {"Object 1/blob.bin: damaged, kept as it came"}}},
+        {"GoneButNamedByTheDirectory",
+         // Its header and bytes are zeros; the central directory still names it.
+         [] {
+             PackageBuilder p;
+             p.Stored("mimetype", kMime)
+                 .Deflated("content.xml", Content())
+                 .Deflated("Object 1/blob.bin", kBlob)
+                 .Deflated("META-INF/manifest.xml", Manifest({"content.xml", "Object 1/blob.bin"}))
+                 .CentralDirectory();
+             QByteArray bytes = p.Bytes();
+             const PackageBuilder::Placed& blob = p.Members().at(2);
+             const int64_t end = blob.dataOffset + blob.compressedSize;
+             bytes.replace(blob.headerOffset, end - blob.headerOffset,
+                           QByteArray(end - blob.headerOffset, '\0'));
+             return bytes;
+         },
+         {"slides kept: 40; members lost: 1",
+          RunResult::AllSavedLoss,
+          {"Object 1/blob.bin: could not be recovered"}},
+         {"slides not checked; members lost: 1",
+          RunResult::AllSavedLoss,
+          {"Object 1/blob.bin: could not be recovered"}}},
+        {"GoneAndNamedByTheManifestAlone",
+         // No central directory: the manifest is the witness left.
+         [] {
+             PackageBuilder p;
+             p.Stored("mimetype", kMime)
+                 .Deflated("content.xml", Content())
+                 .Deflated("Object 1/blob.bin", kBlob)
+                 .Deflated("META-INF/manifest.xml", Manifest({"content.xml", "Object 1/blob.bin"}));
+             QByteArray bytes = p.Bytes();
+             const PackageBuilder::Placed& blob = p.Members().at(2);
+             const int64_t end = blob.dataOffset + blob.compressedSize;
+             bytes.replace(blob.headerOffset, end - blob.headerOffset,
+                           QByteArray(end - blob.headerOffset, '\0'));
+             return bytes;
+         },
+         {"slides kept: 40; members lost: 1",
+          RunResult::AllSavedLoss,
+          {"Object 1/blob.bin: listed by the manifest, not found"}},
+         {"slides not checked; members lost: 1",
+          RunResult::AllSavedLoss,
+          {"Object 1/blob.bin: listed by the manifest, not found"}}},
+        {"ContentCutBeforeItsFirstSlide",
+         // content.xml's stream cut before its first slide ends: the built-in
+         // document stands in, in either mode (the specified flow puts it in
+         // place of a content.xml that short).
+         [] {
+             const QByteArray packed = PackageBuilder::RawDeflate(Content());
+             LocalHeader h;
+             h.name = "content.xml";
+             h.method = 8;
+             h.crc = PackageBuilder::Crc32(Content());
+             h.compressedSize = uint32_t(packed.size());
+             h.uncompressedSize = uint32_t(Content().size());
+             return PackageBuilder()
+                 .Stored("mimetype", kMime)
+                 .Deflated("Object 1/blob.bin", kBlob)
+                 .Member(h, packed.left(packed.size() / 3))
+                 .Bytes();
+         },
+         {"slides lost",
+          RunResult::AllSavedLoss,
+          {"content.xml: no slide could be kept, a one-slide document stands in"}},
+         {"slides not checked",
+          RunResult::AllSavedLoss,
+          {"content.xml: a one-slide document stands in"}}},
+    };
+}
+
+class LedgerFates : public ::testing::TestWithParam<bool> {
+protected:
+    PrivateTempDir tmp;
+};
+
+TEST_P(LedgerFates, EachFateIsToldBySummaryStatusAndReport) {
+    const bool complete = GetParam();
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        const QString path = tmp.Path(QString(c.name) + ".odp");
+        PackageBuilder().Raw(c.package()).WriteTo(path);
+        RemoveFolderTree(tmp.Path("out"));
+        ASSERT_EQ(platform::CreateFolder(tmp.Path("out")), 0);
+        JobControl control;
+        RecordingJobView view({path});
+        view.destination = tmp.Path("out");
+        JobParams params{&control, &view};
+        params.completePackages = complete;
+        OneWorkerRunner runner;
+        ASSERT_TRUE(BeginRepairRun(&params));
+        const RowOutcome repair = RunRepair(&params, &runner).at(0);
+        const SaveRunOutcome save = RunSave(&params, &runner);
+        ASSERT_EQ(save.rows.size(), 1u);
+        ASSERT_TRUE(save.rows[0].Saved());
+        const Fates& want = complete ? c.on : c.off;
+        EXPECT_EQ(FileSummary(repair, &save.rows[0]), QString(want.summary));
+        EXPECT_EQ(ResultOfRun({repair}, save.rows), want.result);
+        const FileReport report = ReportOf(repair, &save.rows[0], 0);
+        EXPECT_EQ(report.lost, want.lost);
+        EXPECT_EQ(report.exitStatus, want.result == RunResult::AllWhole ? 0 : 3);
+        EXPECT_TRUE(repair.ledger.Checked());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Completion, LedgerFates, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "On" : "Off";
+                         });
+
+}  // namespace
