@@ -151,7 +151,8 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
                            const MemberRecords& records, const QHash<QString, QString>& moved,
                            MemberLedger* ledger) {
     QHash<QString, std::vector<Recorded>> recorded;
-    QHash<int64_t, QString> directoryAt;  // the name the directory gives each local header
+    QHash<int64_t, QString> directoryAt;       // the name the directory gives each local header
+    QHash<QString, QList<int64_t>> headersOf;  // where each name's local header is said to be
     const std::vector<CentralEntry> central = CentralEntriesOf(packagePath, records);
     for (const CentralEntry& entry : central) {
         const QString name = QString::fromLatin1(entry.name);
@@ -159,6 +160,7 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
         ledger->Name(name, MemberLedger::kCentralDirectory);
         recorded[name].push_back({entry.uncompressedSize, entry.crc, "the central directory"});
         directoryAt.insert(entry.headerOffset, name);
+        headersOf[name] << entry.headerOffset;
     }
     for (const LocalHeaderRecord& r : records.headers) {
         const QString name = LedgerName(r.entry.name);
@@ -166,7 +168,13 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
         // The directory names the member of this header otherwise: its
         // name took a hit, and the member is the directory's.
         const auto other = directoryAt.constFind(r.headerOffset);
-        if (other != directoryAt.cend() && *other != name) continue;
+        if (other != directoryAt.cend() && *other != name) {
+            // Which of the two names took the hit is for the bytes and
+            // the manifest to say: the header's name is kept apart.
+            headersOf[name] << r.headerOffset;
+            continue;
+        }
+        headersOf[name] << r.headerOffset;
         ledger->Name(
             name, MemberLedger::kLocalHeader | (r.descriptorFound ? MemberLedger::kDescriptor : 0));
         const uint32_t crc = r.descriptorFound ? r.descriptorCrc : r.headerCrc;
@@ -179,7 +187,9 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
     // The manifest names members too, but a directory that can be read is
     // the package's own index: a name only the manifest gives is then the
     // producer's slip, not a member (other programs re-zip packages so).
-    for (const QString& name : ManifestNames(folder + '/' + kManifest))
+    QStringList listed;
+    for (const QString& name : ManifestNames(folder + '/' + kManifest)) listed << name;
+    for (const QString& name : listed)
         if (!PathOfName(name, moved).isEmpty() && (central.empty() || ledger->Find(name)))
             ledger->Name(name, MemberLedger::kManifest);
 
@@ -262,13 +272,32 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
         const Sum sum = sumOf(path);
         if (sum.exists) byBytes.insert({sum.length, sum.crc}, row.name);
     }
+    QHash<int64_t, QStringList> namesAt;
+    for (auto it = headersOf.cbegin(); it != headersOf.cend(); ++it)
+        for (int64_t at : it.value()) namesAt[at] << it.key();
     QStringList renamed, lost;
     for (const MemberLedger::Row* row : missing) {
         bool found = false;
         // Only a name no other witness backs: two members can hold the same bytes.
         const uint8_t others =
             MemberLedger::kCentralDirectory | MemberLedger::kManifest | MemberLedger::kReference;
-        if (!(row->witnesses & others))
+        for (int64_t at :
+             listed.contains(row->name) ? QList<int64_t>() : headersOf.value(row->name)) {
+            for (const QString& name : namesAt.value(at)) {
+                const MemberLedger::Row* other = ledger->Find(name);
+                if (found || name == row->name || !other || !other->Kept()) continue;
+                const Sum sum = sumOf(PathOfName(name, moved));
+                for (const Recorded& check : recorded.value(row->name))
+                    if (!found && sum.exists && check.size == uint64_t(sum.length) &&
+                        check.crc == sum.crc) {
+                        // One member under two names at one header: its bytes
+                        // came back under the other, which no manifest contradicts.
+                        renamed << row->name << name;
+                        found = true;
+                    }
+            }
+        }
+        if (!found && !(row->witnesses & others))
             for (const Recorded& check : recorded.value(row->name)) {
                 const auto other = byBytes.constFind({int64_t(check.size), check.crc});
                 if (other != byBytes.cend() && *other != row->name) {
