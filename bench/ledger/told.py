@@ -15,7 +15,10 @@ lose a member without saying so.
         for byte under their name in FOLDER/TORVEX_<copy>.odp, and whether
         the report line (pelmark-cli --report) tells each of them: exit
         status 3 and a `lost` entry "name: why", or the file not repaired
-        at all (exit status 1). Writes OUT/TOOL.json.
+        at all (exit status 1). An untold member whose name is still in the
+        copy's bytes (a local header or directory entry gives it) is counted
+        apart: one that no witness left names cannot be told by name.
+        Writes OUT/TOOL.json.
 
     told.py report OUT TOOL...
         Per tool and kind of damage: copies, copies losing a member, copies
@@ -95,8 +98,13 @@ def count(out, tool, folder, report_path):
             untold = [m for m in missing if m not in told_names]
         else:
             untold = missing
+        # An untold member whose name is nowhere in the damaged copy (no
+        # local header, directory entry or stored manifest left to give it)
+        # could not have been named by anything.
+        copy = (Path(out) / "copies" / f"{name}.odp").read_bytes()
+        witnessed = [m for m in untold if m.encode() in copy]
         result[name] = {"missing": missing, "untold": untold, "exit": o["exit_status"],
-                        "lost": o["lost"]}
+                        "lost": o["lost"], "untold_witnessed": witnessed}
     (Path(out) / f"{tool}.json").write_text(json.dumps(result, indent=0))
 
 
@@ -104,15 +112,18 @@ def report(out, tools, listing_wanted=False):
     listing, decks = faults.load(out)
     kinds = sorted({e["kind"] for e in listing.values()})
     print(f"{len(listing)} copies of {len(decks)} decks")
-    print(f"{'tool':<10} {'kind':<18} {'copies':>7} {'losing':>7} {'untold':>7} {'false alarm':>12}")
+    print(f"{'tool':<10} {'kind':<18} {'copies':>7} {'losing':>7} {'untold':>7} "
+          f"{'named in file':>14} {'false alarm':>12}")
     for tool in tools:
         result = json.loads((Path(out) / f"{tool}.json").read_text())
         for kind in kinds + ["all"]:
             names = [n for n, e in listing.items() if kind in ("all", e["kind"])]
             losing = sum(1 for n in names if result[n]["missing"])
             untold = sum(1 for n in names if result[n]["untold"])
+            named = sum(1 for n in names if result[n].get("untold_witnessed"))
             alarm = sum(1 for n in names if not result[n]["missing"] and result[n]["exit"] == 3)
-            print(f"{tool:<10} {kind:<18} {len(names):>7} {losing:>7} {untold:>7} {alarm:>12}")
+            print(f"{tool:<10} {kind:<18} {len(names):>7} {losing:>7} {untold:>7} {named:>14} "
+                  f"{alarm:>12}")
         if listing_wanted:
             for n in sorted(result):
                 r = result[n]

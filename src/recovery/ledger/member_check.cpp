@@ -284,8 +284,10 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
         for (int64_t at :
              listed.contains(row->name) ? QList<int64_t>() : headersOf.value(row->name)) {
             for (const QString& name : namesAt.value(at)) {
+                // The other name may be no row of its own: the header's,
+                // when the directory named the member otherwise.
                 const MemberLedger::Row* other = ledger->Find(name);
-                if (found || name == row->name || !other || !other->Kept()) continue;
+                if (found || name == row->name || (other && !other->Kept())) continue;
                 const Sum sum = sumOf(PathOfName(name, moved));
                 for (const Recorded& check : recorded.value(row->name))
                     if (!found && sum.exists && check.size == uint64_t(sum.length) &&
