@@ -11,6 +11,8 @@ packages=(build-essential cmake ninja-build pkg-config
           fonts-dejavu-core fonts-liberation
           zip unzip libarchive-tools python3 desktop-file-utils
           xvfb xauth libxcb1-dev  # the message box frame test runs on an X server
+          openbox dbus dbus-x11 at-spi2-core python3-pyatspi  # the screen-reader check
+          imagemagick xdotool  # scripts/screenshots.sh
           clang libclang-rt-14-dev  # these two for the fuzz target's short run
           # The Debian package and what checks it: the manual pages, the
           # completion in each shell, the AppStream data, lintian.

@@ -1,6 +1,8 @@
 #include "app/about_dlg.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QUrl>
@@ -81,9 +83,35 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     }
     connect(m_btnOk, &QPushButton::clicked, this, &QDialog::accept);
 
+    // Every text in the box's own fonts, not the desktop's (a desktop may set
+    // a font for every label), and each fitted to the room right of it.
+    FitText(m_wndVersion, m_fontBold);
+    for (QLabel* label : {m_wndCompany, m_wndSoftware}) FitText(label, dialogFont);
+    for (CLinkLabel* link : {m_wndWebLink, m_wndSupportLink, m_wndSalesLink}) {
+        QFont fitted = dialogFont;
+        while (fitted.pixelSize() > 8 &&
+               QFontMetrics(fitted).horizontalAdvance(link->text()) > kWidth - 12 - link->x())
+            fitted.setPixelSize(fitted.pixelSize() - 1);
+        link->SetLinkFont(fitted);
+    }
+    m_btnOk->setFont(dialogFont);
+
     // Enter and Escape are taken away before any control sees them.
     installEventFilter(this);
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+void CAboutDlg::FitText(QLabel* label, const QFont& font) {
+    QFont fitted = font;
+    // A pixel-sized font keeps its size whatever the desktop's point size;
+    // one too wide for the room (a long company line) gets smaller instead
+    // of losing its end.
+    while (fitted.pixelSize() > 8 &&
+           QFontMetrics(fitted).horizontalAdvance(label->text()) > label->width())
+        fitted.setPixelSize(fitted.pixelSize() - 1);
+    label->setFont(fitted);
+    const int height = QFontMetrics(fitted).height();
+    if (label->height() < height) label->resize(label->width(), height);
 }
 
 CLinkLabel* CAboutDlg::CreateLink(const QString& target, const QString& text, const QRect& place) {

@@ -6,6 +6,7 @@
 
 class CKeldTransparentStatic;
 class CLinkLabel;
+class QLabel;
 class QPushButton;
 
 // The About box: product name and version, the company line, and links to the
@@ -30,6 +31,7 @@ protected:
 
 private:
     CLinkLabel* CreateLink(const QString& target, const QString& text, const QRect& place);
+    static void FitText(QLabel* label, const QFont& font);
 
     QPixmap m_bmpBackground;  // 327
     QFont m_fontBold;

@@ -23,17 +23,19 @@
 #include "app/splash_window.h"
 #include "app/url_opener.h"
 #include "app/view/ravel_view.h"
+#include "app/view/view_texts.h"
 #include "app/wait_cursor.h"
 #include "art_resources.h"
 #include "htmlbox/message_call.h"
 #include "htmlbox/message_owner.h"
+#include "htmlbox/open_failure.h"
 #include "platform/files.h"
 #include "platform/lock_keys.h"
 
 namespace {
 
 const QString kCaption = QStringLiteral("Pelmark");
-const QString kIdleText = QStringLiteral("Pelmark");  // status pane 0 when nothing else shows
+const QString& kIdleText = kIdleStatusText;
 const QString kLogoText = QStringLiteral("Pelmark");
 // This platform's stand-in for the compiled help file: an HTML document that
 // the build copies next to the programs.
@@ -127,16 +129,21 @@ void CMainFrame::CreateMenus() {
     complete->setChecked(ReadCompletePackages());
     file->addAction(complete);
     file->addSeparator();
-    file->addAction(AddAction(ID_APP_EXIT, QStringLiteral("E&xit"),
+    // Ctrl+Q closes the window as Exit does, with the same question.
+    QAction* exit = AddAction(ID_APP_EXIT, QStringLiteral("E&xit"),
                               QStringLiteral("Quit the application; prompts to save documents"),
-                              QStringLiteral("Exit")));
+                              QStringLiteral("Exit"));
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    file->addAction(exit);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(AddAction(ID_HELP_ABOUT_APP, QStringLiteral("&About Pelmark"),
                               QStringLiteral("About Pelmark"), QStringLiteral("About")));
     help->addSeparator();
-    help->addAction(AddAction(ID_HELP_SOFTWARE_HELP, QStringLiteral("Software Help"),
-                              QStringLiteral("Help for Pelmark"), QStringLiteral("Help")));
+    QAction* helpFile = AddAction(ID_HELP_SOFTWARE_HELP, QStringLiteral("Software Help"),
+                                  QStringLiteral("Help for Pelmark"), QStringLiteral("Help"));
+    helpFile->setShortcut(QKeySequence(Qt::Key_F1));
+    help->addAction(helpFile);
     help->addAction(AddAction(ID_HELP_VISIT_WEBPAGE, QStringLiteral("Visit Software WebPage"),
                               QStringLiteral("Visit Software WebPage"), QString()));
 
@@ -396,16 +403,20 @@ void CMainFrame::OnHelpSoftwareHelp() {
                         kCaption, 64);
         return;
     }
-    OpenUrl(QUrl::fromLocalFile(help));
+    if (!OpenUrl(QUrl::fromLocalFile(help))) ReportOpenFailure(help);
 }
 
 void CMainFrame::OnVisitWebPage() {
-    WaitCursor wait;
-    OpenUrl(QUrl(kProductWebPage));
+    bool opened;
+    {
+        WaitCursor wait;
+        opened = OpenUrl(QUrl(kProductWebPage));
+    }
+    if (!opened) ReportOpenFailure(kProductWebPage);
 }
 
 void CMainFrame::OnLogoClicked() {
-    OpenUrl(QUrl(kMakerWebSite));
+    if (!OpenUrl(QUrl(kMakerWebSite))) ReportOpenFailure(kMakerWebSite);
 }
 
 // ---------------------------------------------------------------------------

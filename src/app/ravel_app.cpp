@@ -3,13 +3,13 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
-#include <QWindow>
 #include <cstdio>
 
 #include "app/art_pixmaps.h"
 #include "app/controls/file_list_model.h"
 #include "app/instance_handover.h"
 #include "app/main_frame.h"
+#include "app/start_sequence.h"
 #include "app/view/ravel_view.h"
 #include "htmlbox/message_call.h"
 #include "platform/errors.h"
@@ -120,23 +120,19 @@ bool CRavelApp::InitInstance(const QStringList& files, const QStringList& missin
         });
     }
     Report(QStringLiteral("ready"));
-    if (!files.isEmpty() || !missing.isEmpty())
-        QTimer::singleShot(0, this, [this, files, missing] { OpenFilesInWindow(files, missing); });
-    if (files.isEmpty() && !EnvironmentSet("PELMARK_NO_START_DIALOG")) {
-        // Files take the file dialog's place; without them it opens at once.
-        // Once the window is on the screen where the desktop put it, so the
-        // dialog can open over its middle (a second at most is waited for).
-        CMainFrame* frame = m_pMainFrame.get();
-        auto* wait = new QTimer(frame);
-        wait->setInterval(50);
-        connect(wait, &QTimer::timeout, frame, [frame, wait, tries = 0]() mutable {
-            const bool exposed = frame->windowHandle() && frame->windowHandle()->isExposed();
-            if (!exposed && ++tries < 20) return;
-            wait->deleteLater();
-            wait->stop();
-            frame->OnFileSelectFiles();
-        });
-        wait->start();
-    }
+    // Files take the file dialog's place; without them it opens at once,
+    // after the message naming what was not found, once the window is where
+    // the desktop put it.
+    StartRequest request;
+    request.files = files;
+    request.missing = missing;
+    request.selectDialog = !EnvironmentSet("PELMARK_NO_START_DIALOG");
+    CMainFrame* frame = m_pMainFrame.get();
+    RunStartSequence(frame, request, [frame] {
+        FileListModel* model = frame->GetView()->FileModel();
+        QStringList rows;
+        for (int i = 0; i < model->Count(); ++i) rows << model->Path(i);
+        Report(QStringLiteral("list: ") + rows.join(QStringLiteral(" | ")));
+    });
     return true;
 }

@@ -14,6 +14,7 @@ add_library(pelmark_window STATIC
   ${PELMARK_WINDOW_DIR}/instance_handover.cpp
   ${PELMARK_WINDOW_DIR}/main_frame.cpp
   ${PELMARK_WINDOW_DIR}/ravel_app.cpp
+  ${PELMARK_WINDOW_DIR}/start_sequence.cpp
   ${PELMARK_WINDOW_DIR}/splash_window.cpp
   ${PELMARK_WINDOW_DIR}/url_opener.cpp
   ${PELMARK_WINDOW_DIR}/window_arguments.cpp

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "htmlbox/open_failure.h"
+
 namespace {
 
 std::mutex& HookMutex() {
@@ -21,6 +23,17 @@ MessageAnswerHook& Hook() {
 
 constexpr int kAnswerCancel = 2;
 constexpr int kVerticalBump = 12;
+constexpr int kExclamationOk = 0x30;
+
+// Links, Help and the program's web pages say in the message box why they
+// did not open (the reporter sits below the box, so the drawer can use it).
+const bool kOpenFailuresShown = [] {
+    SetOpenFailureReporter([](const QString& address) {
+        ShowHtmlMessage(nullptr, OpenFailureText(address), QStringLiteral("Pelmark"),
+                        kExclamationOk);
+    });
+    return true;
+}();
 
 }  // namespace
 

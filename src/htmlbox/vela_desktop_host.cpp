@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QUrl>
 
+#include "htmlbox/open_failure.h"
 #include "htmlbox/vela_image_handles.h"
 
 QImage CVelaDesktopHost::ResourcePicture(VelaResourceKind kind, int id) {
@@ -34,6 +35,10 @@ QString CVelaDesktopHost::ResourceString(int id) {
 bool CVelaDesktopHost::OpenAddress(const QString& address) {
     // A one-letter "scheme" is a drive letter.
     const QUrl url(address, QUrl::StrictMode);
-    if (url.isValid() && url.scheme().size() > 1) return QDesktopServices::openUrl(url);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(address));
+    const bool opened = url.isValid() && url.scheme().size() > 1
+                            ? QDesktopServices::openUrl(url)
+                            : QDesktopServices::openUrl(QUrl::fromLocalFile(address));
+    // A link that does nothing would leave the user guessing.
+    if (!opened) ReportOpenFailure(address);
+    return opened;
 }

@@ -14,11 +14,14 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "htmlbox/accessible_text.h"
 #include "htmlbox/message_owner.h"
+#include "htmlbox/open_failure.h"
 #include "htmlbox/standard_icons.h"
 #include "htmlbox/vela_box_logic.h"
 #include "htmlbox/vela_box_paint.h"
 #include "htmlbox/vela_image_handles.h"
+#include "markup/markup_tokens.h"
 #include "platform/window_frame.h"
 
 namespace {
@@ -148,6 +151,18 @@ CVelaMessageBoxTemplate::CVelaMessageBoxTemplate(const VelaMessageBoxParams& par
 
     CreateControlsAndMeasure();
 
+    // A screen reader reads the message: the box's description, and a text
+    // element over the painted message (mouse input goes through it to the
+    // links drawn under it).
+    const QString plain = MarkupTextToPlain(m_strMessage, true).trimmed();
+    setAccessibleName(m_strCaption);
+    setAccessibleDescription(plain);
+    m_pMessageText = new QWidget(this);
+    m_pMessageText->setObjectName(QStringLiteral("messageText"));
+    m_pMessageText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pMessageText->setAccessibleName(plain);
+    ExposeAsStaticText(m_pMessageText);
+
     setWindowTitle(m_strCaption);
     UpdateCountdownTitle();
     // The close button goes when there is no way out; while the buttons wait
@@ -166,6 +181,8 @@ CVelaMessageBoxTemplate::CVelaMessageBoxTemplate(const VelaMessageBoxParams& par
     setFixedSize(m_nWidth, m_nHeight);
     CenterOnOwner();
     PlaceControls();
+    m_pMessageText->setGeometry(MessageRect());
+    m_pMessageText->lower();
     if (m_nCounter > 0) m_pTicker->Start(kTickMs, [this] { OnTick(); });
 }
 
@@ -514,7 +531,8 @@ void CVelaMessageBoxTemplate::OnHelp() {
                          (dot > 0 ? name.left(dot) : name) + QStringLiteral(".hlp");
     QUrl url = QUrl::fromLocalFile(help);
     if (m_params.helpContext != 0) url.setFragment(QString::number(m_params.helpContext));
-    OpenVelaHelp(url.toString());
+    // The dialog stays open; the user hears why no help came.
+    if (!OpenVelaHelp(url.toString())) ReportOpenFailure(help);
 }
 
 void CVelaMessageBoxTemplate::OnReport() {

@@ -64,6 +64,8 @@ public:
     int Counter() const { return m_nCounter; }
     // Where the message text is drawn.
     QRect MessageRect() const;
+    // The text element a screen reader reads the message from.
+    QWidget* MessageTextElement() const { return m_pMessageText; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -106,6 +108,7 @@ private:
     std::unique_ptr<VelaHtmlView> m_pFooterDrawer;
     QString m_strCaption;
     QString m_strMessage;
+    QWidget* m_pMessageText = nullptr;
     QString m_strHeader;
     QString m_strFooter;
     QString m_strHeaderSeparator;

@@ -1,5 +1,6 @@
 #include "markup/markup.h"
 
+#include "markup/control_characters.h"
 #include "markup/markup_tokens.h"
 
 QString EscapeMarkupText(const QString& text) {
@@ -49,14 +50,18 @@ Markup Markup::Arg(const QString& plain) const {
 }
 
 QString MarkupToPlainText(const Markup& markup) {
-    QString text = markup.Text();
+    return MarkupTextToPlain(markup.Text());
+}
+
+QString MarkupTextToPlain(const QString& markupText, bool printable) {
+    QString text = markupText;
     text.remove('\r');
     QString out;
     int pos = 0;
     MarkupToken token;
     while (NextMarkupToken(text, pos, token)) {
         if (!token.isTag) {
-            out += DecodeEntities(token.text);
+            out += printable ? EscapeControlCharacters(DecodeEntities(token.text)) : DecodeEntities(token.text);
             continue;
         }
         const MarkupTag tag = SplitTag(token.text);

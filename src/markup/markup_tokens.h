@@ -40,3 +40,9 @@ MarkupAttributes ReadAttributes(const QString& attributeText);
 
 // The count of br=2 and t=3: missing or not positive means 1.
 int ReadRepeatCount(const QString& attributeText);
+
+// The markup as plain text, like MarkupToPlainText (markup.h), for markup
+// held as a string (a message box's resolved text); with `printable`,
+// control characters of the text are spelt "\x09" as the message box shows
+// them (the line breaks and tabs of tags stay).
+QString MarkupTextToPlain(const QString& markupText, bool printable = false);

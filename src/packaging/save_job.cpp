@@ -15,6 +15,7 @@
 #include "recovery/job_view.h"
 #include "recovery/package_kind.h"
 #include "recovery/printable_text.h"
+#include "recovery/row_outcome_keeper.h"
 #include "recovery/work_area.h"
 
 namespace {
@@ -86,10 +87,9 @@ void SaveMedia(JobView* view, const QString& path, const QString& workingFolder,
 
 // Saves one repaired row under the names reserved for it; the lines between
 // "starts" and the separator.
-void SaveRow(JobView* view, const QString& path, int row, const SaveTarget& target,
-             const SaveRun& run, SaveOutcome* outcome) {
+void SaveRow(JobView* view, const QString& path, int row, const WorkArea& area,
+             const SaveTarget& target, const SaveRun& run, SaveOutcome* outcome) {
     view->AppendLog(path + " saving of file starts....\r\n", kLogBlack);
-    const WorkArea area = WorkArea::OfRow(path, row);
     const QString& workingFolder = area.Folder();
     const QString& packagePath = target.packagePath;
     outcome->packagePath = packagePath;
@@ -161,6 +161,20 @@ void SaveRow(JobView* view, const QString& path, int row, const SaveTarget& targ
     }
 }
 
+// Where row `row` was repaired: the work area its repair recorded (the row may
+// have moved up since), or, from a view that keeps no outcomes, the one its
+// place in the list names.
+std::optional<RowOutcome> KeptOutcome(JobView* view, int row) {
+    auto* keeper = dynamic_cast<RowOutcomeKeeper*>(view);
+    return keeper ? keeper->KeptRowOutcome(row) : std::nullopt;
+}
+
+WorkArea AreaOfRow(JobView* view, const QString& path, int row) {
+    const std::optional<RowOutcome> repair = KeptOutcome(view, row);
+    if (repair && !repair->workArea.IsEmpty()) return repair->workArea;
+    return WorkArea::OfRow(path, row);
+}
+
 }  // namespace
 
 bool BeginSaveRun(JobParams* params) {
@@ -172,11 +186,13 @@ bool BeginSaveRun(JobParams* params) {
     return true;
 }
 
-SaveTarget ReserveSaveTarget(SaveRun* run, const QString& path, int row) {
+SaveTarget ReserveSaveTarget(SaveRun* run, const QString& path, int row,
+                             const std::optional<PackageKind>& repairedKind) {
     // No control character reaches a name made in the destination.
     const QString fileName = WithoutControlCharacters(FileNameOf(path));
     // A package of another kind keeps its own extension.
-    const PackageKind kind = DetectPackageKind(WorkArea::OfRow(path, row).Folder());
+    const PackageKind kind =
+        repairedKind ? *repairedKind : DetectPackageKind(WorkArea::OfRow(path, row).Folder());
     const QString packageName = "TORVEX_" + PackageFileName(fileName, kind);
     // The media folder keeps the whole file name before its number: "x.odp (2)_MediaContent".
     const auto mediaName = [&fileName](int n) {
@@ -253,7 +269,7 @@ SaveOutcome SaveRunRow(JobView* view, int row, const SaveTarget* target, const S
     SaveOutcome outcome;
     outcome.row = row;
     if (target)
-        SaveRow(view, path, row, *target, run, &outcome);
+        SaveRow(view, path, row, AreaOfRow(view, path, row), *target, run, &outcome);
     else
         view->AppendLog(path + " cannot be saved,as it is not Repaired.\r\n", kLogRed);
     view->AppendLog(kFileSeparator, kLogBlack);
@@ -327,10 +343,15 @@ SaveRunOutcome RunSave(JobParams* params, RowRunner* runner, const SaveRunOption
 
     const int count = view->FileRowCount();
     std::vector<int> repaired(size_t(std::max(count, 0)));
+    std::vector<std::optional<RowOutcome>> repairs(size_t(std::max(count, 0)));
     QStringList paths;
     result.rows.resize(size_t(std::max(count, 0)));
     for (int r = 0; r < count; ++r) {
-        repaired[size_t(r)] = view->FileRowData(r);
+        // What the row's repair recorded decides; a view without outcomes
+        // has the row's mark.
+        repairs[size_t(r)] = KeptOutcome(view, r);
+        repaired[size_t(r)] =
+            repairs[size_t(r)] ? int(repairs[size_t(r)]->Repaired()) : view->FileRowData(r);
         paths << view->FileRowText(r);
         result.rows[size_t(r)].row = r;
     }
@@ -343,13 +364,20 @@ SaveRunOutcome RunSave(JobParams* params, RowRunner* runner, const SaveRunOption
     job.take = [&](int r) {
         if (repaired[size_t(r)] != 1) return true;
         if (!frame->IsProcessRunning()) return false;
-        targets[size_t(r)] = ReserveSaveTarget(&run, paths[r], r);
+        const std::optional<RowOutcome>& repair = repairs[size_t(r)];
+        targets[size_t(r)] = ReserveSaveTarget(
+            &run, paths[r], r, repair ? std::optional<PackageKind>(repair->kind) : std::nullopt);
         return true;
     };
     job.work = [&](int r, JobView* rowView) {
         const std::optional<SaveTarget>& target = targets[size_t(r)];
         result.rows[size_t(r)] = SaveRunRow(rowView, r, target ? &*target : nullptr, run);
-        if (options.dropWorkingFolders) WorkArea::OfRow(paths[r], r).Remove();
+        if (options.dropWorkingFolders) {
+            const std::optional<RowOutcome>& repair = repairs[size_t(r)];
+            (repair && !repair->workArea.IsEmpty() ? repair->workArea
+                                                   : WorkArea::OfRow(paths[r], r))
+                .Remove();
+        }
     };
     const int firstUnstarted = runner->Run(view, job);
     if (firstUnstarted < count) {

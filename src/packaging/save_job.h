@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "markup/markup.h"
@@ -10,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/name_reservation.h"
 #include "recovery/job_control.h"
+#include "recovery/package_kind.h"
 #include "recovery/row_runner.h"
 #include "recovery/write_guard.h"
 
@@ -87,7 +89,10 @@ struct SaveTarget {
 bool OpenSaveRun(JobParams* params, SaveRun* run);
 // Takes the names for repaired row `row`. Rows take their names in row
 // order, so numbered names do not depend on which row is saved first.
-SaveTarget ReserveSaveTarget(SaveRun* run, const QString& path, int row);
+// `repairedKind` is the kind the row's repair found; without it the kind is
+// read from the row's working folder.
+SaveTarget ReserveSaveTarget(SaveRun* run, const QString& path, int row,
+                             const std::optional<PackageKind>& repairedKind = std::nullopt);
 // One row that the stop did not reach: saves it under `target` or, without
 // one (the row is not repaired), says it cannot be saved; then the separator.
 // Only reads `run`.

@@ -1,20 +1,15 @@
 #include "recovery/printable_text.h"
 
+#include "markup/control_characters.h"
+
+// One spelling of control characters for every place a name is shown: the
+// message box's drawer escapes them the same way.
 bool IsControlCharacter(QChar c) {
-    const char16_t u = c.unicode();
-    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+    return IsShownAsEscape(c);
 }
 
 QString PrintableText(const QString& text, bool keepLineBreaks) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (IsControlCharacter(c) && !(keepLineBreaks && c == u'\n'))
-            out += QString("\\x%1").arg(int(c.unicode()), 2, 16, QChar('0'));
-        else
-            out += c;
-    }
-    return out;
+    return EscapeControlCharacters(text, keepLineBreaks);
 }
 
 QString PrintableLogLine(const QString& line) {

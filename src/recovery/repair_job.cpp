@@ -12,6 +12,7 @@
 #include "recovery/member_records.h"
 #include "recovery/package_completion.h"
 #include "recovery/package_kind.h"
+#include "recovery/row_outcome_keeper.h"
 #include "recovery/salvage/salvage_report.h"
 #include "recovery/salvage/salvage_runner.h"
 
@@ -256,6 +257,8 @@ std::vector<RowOutcome> RunRepair(JobParams* params, RowRunner* runner) {
         own.view = rowView;
         rowView->ClearEntries();
         outcomes[size_t(row)] = RepairRow(row, rowView->FileRowText(row), rootUsable, &own);
+        if (auto* keeper = dynamic_cast<RowOutcomeKeeper*>(rowView))
+            keeper->KeepRowOutcome(outcomes[size_t(row)]);
         // What a package held is not kept past its row.
         rowView->ClearEntries();
     };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "htmlbox/drawer/vela_html_drawer.h"
+#include "markup/control_characters.h"
 #include "markup/markup.h"
 #include "support/fake_vela_host.h"
 #include "support/recording_canvas.h"
@@ -216,13 +217,15 @@ TEST_F(FlowTest, EscapedPathsShowAsWritten) {
 }
 
 // A tab or a line feed in a folder name neither breaks the line nor jumps to
-// a tab stop: the link keeps the name exactly, the text shows a blank there.
-TEST_F(FlowTest, EscapedTabAndLineFeedStayInTheLinkAndShowAsBlanks) {
+// a tab stop: the link keeps the name exactly, and the text spells each
+// control character as the file list and the log do ("\x09").
+TEST_F(FlowTest, EscapedTabAndLineFeedStayInTheLinkAndShowAsEscapes) {
     const QString folder = "/home/ann/a\tb\nc\x1b";
     EXPECT_EQ(Measure(Markup("Saved in <a href='%1'>%1</a>").Arg(folder).Text()),
-              QSize(7 * 25 + 1, 13 + 1));
+              QSize(7 * 34 + 1, 13 + 1));
     Draw(QRect(0, 0, 1000, 50));
-    EXPECT_EQ(dc.AllText(), QString("Saved in /home/ann/a b c") + QChar(0xFFFD));
+    EXPECT_EQ(dc.AllText(), QString("Saved in /home/ann/a\\x09b\\x0ac\\x1b"));
+    EXPECT_EQ(EscapeControlCharacters(folder), "/home/ann/a\\x09b\\x0ac\\x1b");
     ASSERT_EQ(drawer.Lines().size(), 1u);
     ASSERT_EQ(drawer.LinkAreas().size(), 1u);
     EXPECT_EQ(drawer.LinkAreas()[0].text, folder);

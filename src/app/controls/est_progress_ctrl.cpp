@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "htmlbox/accessible_text.h"
+
 namespace {
 
 QDateTime WholeSecondNow() {
@@ -36,6 +38,17 @@ QString FormatCompletionTime(const QDateTime& time, const QLocale& locale) {
 
 CEstProgressCtrl::CEstProgressCtrl(QWidget* parent) : QWidget(parent), m_now(WholeSecondNow) {
     ResetEstimate();
+    // Read as a progress bar whose description is the caption it draws.
+    ExposeAs(this, QAccessible::ProgressBar);
+    UpdateAccessibleText();
+}
+
+void CEstProgressCtrl::UpdateAccessibleText() {
+    const QString caption = GetProgressText();
+    const int percent =
+        m_dFraction > 0.0 && std::isfinite(m_dFraction) ? int(std::min(m_dFraction, 1.0) * 100) : 0;
+    setAccessibleDescription(caption.isEmpty() ? QStringLiteral("%1% complete.").arg(percent)
+                                               : caption);
 }
 
 CEstProgressCtrl::~CEstProgressCtrl() = default;
@@ -52,6 +65,7 @@ void CEstProgressCtrl::SetPos(int pos) {
     const int high = std::max(m_nLower, m_nUpper);
     m_nPos = std::clamp(pos, low, high);
     UpdateEstimate();
+    UpdateAccessibleText();
     update();
 }
 

@@ -36,6 +36,9 @@ public:
     void ResetEstimate();
     // Recomputes the fraction from the position and range, then the estimate.
     void UpdateEstimate();
+    // The caption, or the percentage before there is an estimate, as the
+    // accessible description.
+    void UpdateAccessibleText();
 
     double Fraction() const { return m_dFraction; }
     QDateTime EstimatedEnd() const { return m_dtEstimatedEnd; }

@@ -7,7 +7,7 @@ FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent) {}
 int FileListModel::AddRow(const QString& path) {
     const int row = Count();
     beginInsertRows(QModelIndex(), row, row);
-    m_rows.push_back({path, 0});
+    m_rows.push_back({path, 0, std::nullopt});
     endInsertRows();
     return row;
 }
@@ -39,6 +39,18 @@ void FileListModel::SetItemData(int row, int data) {
     m_rows[row].data = data;
     const QModelIndex i = index(row, 0);
     emit dataChanged(i, i, {ItemDataRole});
+}
+
+std::optional<RowOutcome> FileListModel::Outcome(int row) const {
+    return Valid(row) ? m_rows[row].outcome : std::nullopt;
+}
+
+void FileListModel::SetOutcome(int row, const RowOutcome& outcome) {
+    if (Valid(row)) m_rows[row].outcome = outcome;
+}
+
+void FileListModel::ClearOutcomes() {
+    for (Row& row : m_rows) row.outcome.reset();
 }
 
 void FileListModel::SetRowIcon(const QIcon& icon) {

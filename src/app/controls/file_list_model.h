@@ -3,7 +3,10 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QString>
+#include <optional>
 #include <vector>
+
+#include "recovery/row_outcome.h"
 
 // The rows of the file list: one column holding a package's full path, and per row
 // an item number (1 once the package has been repaired, 0 otherwise).
@@ -25,6 +28,12 @@ public:
     QString Path(int row) const;
     int ItemData(int row) const;
     void SetItemData(int row, int data);
+    // What the last Repair run made of the row: its working folder, its kind,
+    // whether it was repaired. It moves with the row, so a row that moves up
+    // keeps its own working folder. None for a row added since the run.
+    std::optional<RowOutcome> Outcome(int row) const;
+    void SetOutcome(int row, const RowOutcome& outcome);
+    void ClearOutcomes();
     // The picture shown at the start of every row.
     void SetRowIcon(const QIcon& icon);
 
@@ -38,6 +47,7 @@ private:
     struct Row {
         QString path;
         int data = 0;
+        std::optional<RowOutcome> outcome;
     };
     bool Valid(int row) const { return row >= 0 && row < Count(); }
 

@@ -72,6 +72,17 @@ void CLinkLabel::SetUnderlineMode(int mode) {
     m_underlineMode = mode;
 }
 
+void CLinkLabel::SetLinkFont(const QFont& font) {
+    m_fontPlain = font;
+    m_fontPlain.setUnderline(false);
+    m_fontUnderlined = font;
+    m_fontUnderlined.setUnderline(true);
+    const bool underlined =
+        m_underlineMode == kUnderlineAlways || (m_underlineMode == kUnderlineHover && m_bMouseOver);
+    setFont(underlined ? m_fontUnderlined : m_fontPlain);
+    FitToText();
+}
+
 void CLinkLabel::SetVisited(bool visited) {
     m_bVisited = visited;
     ApplyColour();

@@ -32,6 +32,10 @@ public:
     void SetTarget(const QString& target);
     QString Target() const { return m_strTarget; }
     void SetUnderlineMode(int mode);
+    // The font the link is drawn in, plain and underlined; refits the link.
+    // (A label's font may come from the desktop's per-class fonts instead of
+    // its parent's: an owner with a font of its own says so here.)
+    void SetLinkFont(const QFont& font);
     int UnderlineMode() const { return m_underlineMode; }
     void SetVisited(bool visited);
     bool IsVisited() const { return m_bVisited; }

@@ -51,6 +51,18 @@ void CPromptEdit::SetWindowText(const QString& text) {
     ApplyColors();
 }
 
+void CPromptEdit::ShowPrompt() {
+    if (m_strPromptText.isEmpty()) {
+        LeavePrompt();
+        return;
+    }
+    m_bPromptShown = true;
+    QLineEdit::setText(m_strPromptText);
+    deselect();
+    setCursorPosition(0);
+    ApplyColors();
+}
+
 void CPromptEdit::LeavePrompt() {
     m_bPromptShown = false;
     QLineEdit::setText(QString());

@@ -23,6 +23,10 @@ public:
     // prompt itself ends the prompt state.
     void SetWindowText(const QString& text);
     bool IsPromptShown() const { return m_bPromptShown; }
+    // Empties the box and shows the prompt again, as when it was made: for an
+    // owner that goes back to its start-up state (the typing user never
+    // brings it back).
+    void ShowPrompt();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include "htmlbox/accessible_text.h"
+
 QString OneLine(const QString& text) {
     QString line = text;
     line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
@@ -16,6 +18,8 @@ QString OneLine(const QString& text) {
 
 CStatusPane::CStatusPane(const QString& text, QWidget* parent) : QFrame(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // Read by a screen reader as the text it shows.
+    ExposeAsStaticText(this);
     setText(text);
 }
 
@@ -23,6 +27,7 @@ void CStatusPane::setText(const QString& text) {
     const QString line = OneLine(text);
     if (line == m_strText) return;
     m_strText = line;
+    setAccessibleName(m_strText);
     UpdateTip();
     update();
 }

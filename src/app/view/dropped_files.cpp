@@ -2,6 +2,7 @@
 
 #include "platform/folders.h"
 #include "recovery/job_control.h"
+#include "recovery/printable_text.h"
 
 DropSorting SortDroppedUrls(const QList<QUrl>& urls) {
     DropSorting sorted;
@@ -31,7 +32,8 @@ QString DropSorting::Report() const {
         parts << QStringLiteral("%1 file(s) added to the list.").arg(taken.size());
     if (!leftOut.isEmpty()) {
         QStringList items;
-        for (const auto& [name, why] : leftOut) items << QStringLiteral("%1 (%2)").arg(name, why);
+        for (const auto& [name, why] : leftOut)
+            items << QStringLiteral("%1 (%2)").arg(PrintableText(name), why);
         parts << QStringLiteral("Not added: %1.").arg(items.join(QStringLiteral("; ")));
     }
     return parts.join(QLatin1Char(' '));

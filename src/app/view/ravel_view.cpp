@@ -93,7 +93,7 @@ CRavelView::CRavelView(JobControl* control, QWidget* parent)
             emit statusTextChanged(QStringLiteral("Removing working folders...."));
         } else {
             QApplication::restoreOverrideCursor();
-            emit statusTextChanged(QString());
+            emit statusTextChanged(kIdleStatusText);
         }
     });
 
@@ -291,6 +291,8 @@ void CRavelView::CreateControls() {
     m_wndBrowseEdit->setAccessibleName(QStringLiteral("Destination folder"));
     m_wndBrowseEdit->setAccessibleDescription(m_lblDestination->text());
     m_btnBrowse->setAccessibleName(QStringLiteral("Browse folder"));
+    m_wndFileProgress->setAccessibleName(m_lblFileProgress->text());
+    m_wndTotalProgress->setAccessibleName(m_lblTotalProgress->text());
 
     // Delete in the file list removes the selected rows, as Remove files does
     // (and only while it is allowed).

@@ -12,6 +12,8 @@
 #include "app/view/view_layout.h"
 #include "recovery/job_control.h"
 #include "recovery/job_view.h"
+#include "recovery/row_outcome_keeper.h"
+#include "recovery/work_area.h"
 
 class CEstProgressCtrl;
 class CKeldListCtrl;
@@ -54,7 +56,7 @@ inline const QColor kViewBackgroundColor(252, 230, 154);
 // It is also the window's side of the seam the Repair and Save workers drive:
 // a call from the worker thread is carried out on the user-interface thread
 // while the worker waits.
-class CRavelView : public QWidget, public JobView {
+class CRavelView : public QWidget, public JobView, public RowOutcomeKeeper {
     Q_OBJECT
 public:
     // `control` holds the process-running flag the jobs share; the view asks
@@ -128,6 +130,9 @@ public:
     bool IsExtractMediaChecked() override;
     void ShowPreviewState(const QString& picturePath, int state) override;
     int ShowMessage(const Markup& text, int style, bool ownedByView = false) override;
+    // RowOutcomeKeeper: each row keeps what its repair made of it.
+    void KeepRowOutcome(const RowOutcome& outcome) override;
+    std::optional<RowOutcome> KeptRowOutcome(int row) override;
 
     // Test seams: when set, these answer in place of the file dialog and the
     // folder browser (nullopt: the user cancelled). Empty functions restore them.
@@ -209,6 +214,9 @@ private:
 
     void AcceptChosenFiles(const QStringList& chosen);
     void RemoveWorkingFolder(const QString& folder);
+    // The working folder of row `row` as its repair recorded it, or the one
+    // its place names when the row has no outcome.
+    WorkArea WorkAreaOfRow(int row) const;
     int AddFileRow(const QString& path);
 
     JobControl* m_pControl;

@@ -8,10 +8,12 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 
 #include "app/app_settings.h"
 #include "app/controls/file_list_model.h"
 #include "app/controls/keld_list_ctrl.h"
+#include "app/controls/picture_box.h"
 #include "app/controls/prompt_edit.h"
 #include "app/view/dropped_files.h"
 #include "app/view/folder_remover.h"
@@ -73,6 +75,12 @@ void CRavelView::RemoveWorkingFolder(const QString& folder) {
     m_pRemover->Remove(folder);
 }
 
+WorkArea CRavelView::WorkAreaOfRow(int row) const {
+    const std::optional<RowOutcome> repair = m_pFileModel->Outcome(row);
+    if (repair && !repair->workArea.IsEmpty()) return repair->workArea;
+    return WorkArea::OfRow(m_pFileModel->Path(row), row);
+}
+
 void CRavelView::RemoveWorkingRoot() {
     const QString root = GetWorkingRoot();
     if (!platform::FolderExists(root)) return;
@@ -88,7 +96,10 @@ void CRavelView::OnSelectFiles() {
     } else {
         QFileDialog dialog(this);
         dialog.setFileMode(QFileDialog::ExistingFiles);
-        dialog.setNameFilter(QStringLiteral("Impress File (*.odp)"));
+        // Titled with every platform theme (the desktop's own chooser shows
+        // no title otherwise); a package renamed away from .odp can still be picked.
+        dialog.setWindowTitle(kSelectFilesTitle);
+        dialog.setNameFilters({QStringLiteral("Impress File (*.odp)"), QStringLiteral("All files (*)")});
         dialog.setDefaultSuffix(QStringLiteral("odp"));
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         // Not the program's working folder (often its build folder): the
@@ -157,21 +168,23 @@ void CRavelView::OnRemoveFiles() {
         ShowMessage("No file(s) selected to remove.", kMsgInfo);
         return;
     }
-    // Each removal moves the rows below up, so take the first selected row anew
-    // every time; its working folder is named with its index at that moment.
+    // Each removal moves the rows below up; each row keeps the working folder
+    // its repair recorded, so the rows that move keep theirs.
     for (QList<int> selected = m_wndFileList->SelectedRows(); !selected.isEmpty();
          selected = m_wndFileList->SelectedRows()) {
         const int row = selected.first();
-        const QString folder = WorkArea::OfRow(m_pFileModel->Path(row), row).Folder();
+        const WorkArea area = WorkAreaOfRow(row);
         ShowPreviewState(QString(), PB_PICTURE);
-        RemoveWorkingFolder(folder);
+        RemoveWorkingFolder(area.Folder());
+        RemoveWorkingFolder(area.Placeholders());
         m_pFileModel->RemoveRowAt(row);
     }
 
     if (m_pFileModel->Count() == 0) {
         ShowPreviewState(QString(), PB_PICTURE);
         RemoveWorkingFolder(GetWorkingRoot());
-        m_wndBrowseEdit->SetWindowText(QString());
+        // Back to its start-up look: an empty destination shows its grey prompt.
+        m_wndBrowseEdit->ShowPrompt();
         DoEnableSaveGroup(false);
         DoEnableRepairGroup(false);
         ShowPreviewState(QString(), PB_NO_FILES);
@@ -187,8 +200,7 @@ void CRavelView::OnBrowseFolder() {
     if (FolderBrowserAnswer()) {
         chosen = FolderBrowserAnswer()();
     } else {
-        const QString folder = QFileDialog::getExistingDirectory(
-            this, QStringLiteral("Select path to save repaired file(s)"));
+        const QString folder = QFileDialog::getExistingDirectory(this, kBrowseFolderTitle);
         if (!folder.isEmpty()) chosen = folder;
     }
     if (!chosen) return;
@@ -201,20 +213,53 @@ void CRavelView::OnBrowseFolder() {
 
 namespace {
 
-// Dropped files are only ever read: where the file manager offers a copy the
-// drop is one, so the source keeps its files whatever it does with a move.
-void AnswerDrag(QDropEvent* event) {
-    if (event->possibleActions() & Qt::CopyAction)
-        event->setDropAction(Qt::CopyAction);
-    else
-        event->acceptProposedAction();
+// Dropped files are only ever read. The answer is a copy from the first one
+// on (a link where that is all the source offers and every item is a local
+// file): a source told "move", even once, may delete what it thinks it
+// moved, the damaged original. A drag that offers only a move is refused.
+Qt::DropAction DropActionFor(const QDropEvent* event) {
+    const Qt::DropActions offered = event->possibleActions();
+    if (offered & Qt::CopyAction) return Qt::CopyAction;
+    if (offered & Qt::LinkAction) {
+        const QMimeData* data = event->mimeData();
+        const QList<QUrl> urls = data && data->hasUrls() ? data->urls() : QList<QUrl>();
+        const bool allLocal = !urls.isEmpty() && std::all_of(urls.begin(), urls.end(), [](const QUrl& url) {
+            return url.isLocalFile();
+        });
+        if (allLocal) return Qt::LinkAction;
+    }
+    return Qt::IgnoreAction;
+}
+
+// Why a drag is refused, for the status pane.
+QString RefusalOf(const QDropEvent* event) {
+    if (event->possibleActions() == Qt::MoveAction ||
+        !(event->possibleActions() & (Qt::CopyAction | Qt::LinkAction)))
+        return QStringLiteral(
+            "Files can only be copied into the list: this drag offers only to move them, "
+            "which would take the damaged originals away. Hold Ctrl while dropping, or use "
+            "Select files.");
+    return QStringLiteral(
+        "Files can only be copied into the list: this drag offers a link to something that "
+        "is not a local file. Use Select files.");
+}
+
+// Takes or refuses a drag; true when taken.
+bool AnswerDrag(QDropEvent* event) {
+    const Qt::DropAction action = DropActionFor(event);
+    event->setDropAction(action);
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return false;
+    }
     event->accept();
+    return true;
 }
 
 }  // namespace
 
 void CRavelView::dragEnterEvent(QDragEnterEvent* event) {
-    AnswerDrag(event);
+    if (!AnswerDrag(event)) emit statusTextChanged(RefusalOf(event));
 }
 
 void CRavelView::dragMoveEvent(QDragMoveEvent* event) {
@@ -226,23 +271,22 @@ void CRavelView::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void CRavelView::dropEvent(QDropEvent* event) {
+    if (!AnswerDrag(event)) {
+        emit statusTextChanged(RefusalOf(event));
+        return;
+    }
     const QMimeData* data = event->mimeData();
     const DropSorting sorted =
         SortDroppedUrls(data && data->hasUrls() ? data->urls() : QList<QUrl>());
+    const bool wasEmpty = m_pFileModel->Count() == 0;
     for (const QString& path : sorted.taken) AddFileRow(path);
     // What was left out is said in the status bar; the log belongs to the jobs.
     emit statusTextChanged(sorted.Report());
+    // The preview no longer says the list is empty.
+    if (wasEmpty && !sorted.taken.isEmpty() && m_wndPictureBox->State() == PB_NO_FILES)
+        ShowPreviewState(QString(), PB_SELECT_TO_REPAIR);
     // Files dropped onto an idle window can be repaired at once, as after the
     // file dialog; during a job the controls stay as the job set them.
     if (!sorted.taken.isEmpty() && !m_pControl->IsProcessRunning() && m_bSelectEnabled)
         DoEnableRepairGroup(true);
-    if (event->possibleActions() & Qt::CopyAction) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        // A source that can only move would delete what it thinks it moved:
-        // the drop is reported as not carried out.
-        event->setDropAction(Qt::IgnoreAction);
-        event->ignore();
-    }
 }

@@ -192,6 +192,14 @@ void CRavelView::SetFileRowData(int row, int data) {
     OnGuiThread(this, [&] { m_pFileModel->SetItemData(row, data); });
 }
 
+void CRavelView::KeepRowOutcome(const RowOutcome& outcome) {
+    OnGuiThread(this, [&] { m_pFileModel->SetOutcome(outcome.row, outcome); });
+}
+
+std::optional<RowOutcome> CRavelView::KeptRowOutcome(int row) {
+    return OnGuiThread(this, [&] { return m_pFileModel->Outcome(row); });
+}
+
 // The entry table belongs to the worker that fills and reads it; no hop.
 void CRavelView::ClearEntries() {
     m_entries.clear();
@@ -277,6 +285,8 @@ void CRavelView::RecoverFromFailedStart() {
 void CRavelView::OnRepairFiles() {
     // The old root is renamed away at once and deleted on the remover's thread.
     RemoveWorkingRoot();
+    // The folders they named are gone; the run records new ones row by row.
+    m_pFileModel->ClearOutcomes();
     m_jobParams.mainWnd = m_pControl;
     m_jobParams.view = this;
     m_jobParams.completePackages = m_bCompletePackages;

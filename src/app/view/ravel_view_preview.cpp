@@ -22,12 +22,19 @@ int CRavelView::OnShowPreview(int row) {
         ShowPreviewState(QString(), PB_NOT_REPAIRED);
         return 0;
     }
+    // A row the last run did not repair (added since, not reached yet, or
+    // not repairable) has nothing to show: it says so, rather than "no image".
+    const std::optional<RowOutcome> repair = m_pFileModel->Outcome(row);
+    if (!repair || !repair->Repaired() || repair->workArea.IsEmpty()) {
+        ShowPreviewState(QString(), PB_NOT_REPAIRED);
+        return 0;
+    }
     // The row's working folder holds what the Repair job recovered from it;
     // the thumbnail is preferred, then the pictures in the order met in the
     // folder. A recovered picture is often cut short: one that does not decode
     // makes way for the next.
     bool shown = false;
-    ForEachPreviewCandidate(WorkArea::OfRow(m_pFileModel->Path(row), row).Folder(),
+    ForEachPreviewCandidate(repair->workArea.Folder(),
                             [this, &shown](const QString& picture) {
                                 ShowPreviewState(picture, PB_PICTURE);
                                 shown = m_wndPictureBox->HasPicture();

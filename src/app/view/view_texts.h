@@ -6,6 +6,13 @@
 #include "recovery/job_view.h"
 
 // Texts the view shows in more than one moment of its life.
+
+// Titles of the file dialog of Select files and of the folder browser.
+inline const QString kSelectFilesTitle = QStringLiteral("Select .odp file(s) to repair");
+inline const QString kBrowseFolderTitle = QStringLiteral("Select path to save repaired file(s)");
+
+// Status pane 0 when nothing else shows: the program's name.
+inline const QString kIdleStatusText = QStringLiteral("Pelmark");
 inline const QString kStartLogText =
     QStringLiteral("Click Select files to select .odp file(s) to repair....");
 inline const QString kStartHintText = QStringLiteral(

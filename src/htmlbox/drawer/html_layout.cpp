@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "markup/control_characters.h"
+
 namespace {
 
 bool IsBreakAfter(QChar c) {
@@ -44,17 +46,11 @@ QString Transformed(const QString& run, int transform) {
 }
 
 // A control character in a run (escaped plain text brings tabs and line
-// feeds as references) shows as a blank, or as the replacement mark when it
-// is none of the blanks; a font would draw it unpredictably.
-QString Printable(QString run) {
-    for (QChar& c : run) {
-        const char16_t u = c.unicode();
-        if (u == '\t' || u == '\n' || u == '\r')
-            c = QLatin1Char(' ');
-        else if (u < 0x20 || u == 0x7F)
-            c = QChar(QChar::ReplacementCharacter);
-    }
-    return run;
+// feeds as references) is spelt as an escape, "\x09", as the file list and
+// the log spell it: a font would draw it unpredictably, and a blank would
+// hide it.
+QString Printable(const QString& run) {
+    return EscapeControlCharacters(run);
 }
 
 QString TrimmedRight(const QString& s) {

@@ -4,7 +4,9 @@
 #include "app/main_frame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -63,10 +65,10 @@ TEST_F(MainFrameTest, MenusToolbarAndStatusBar) {
     EXPECT_EQ(Texts(menus[0]->menu()->actions()),
               QStringList({"&Select File(s)\tCtrl+N", "-", "&Remove File(s)", "&Repair File(s)",
                            "-", "Browse folder", "Save file(s)\tCtrl+S",
-                           "Complete repaired packages", "-", "E&xit"}));
+                           "Complete repaired packages", "-", "E&xit\tCtrl+Q"}));
     EXPECT_EQ(menus[1]->text(), "&Help");
     EXPECT_EQ(Texts(menus[1]->menu()->actions()),
-              QStringList({"&About Pelmark", "-", "Software Help", "Visit Software WebPage"}));
+              QStringList({"&About Pelmark", "-", "Software Help\tF1", "Visit Software WebPage"}));
 
     auto* toolbar = m_frame->findChild<QToolBar*>("standardToolbar");
     ASSERT_NE(toolbar, nullptr);
@@ -321,9 +323,55 @@ TEST_F(MainFrameTest, LogoLinksAndHelp) {
     ASSERT_TRUE(help.open(QIODevice::WriteOnly));
     help.close();
     m_frame->SetHelpFolder(Tmp("help"));
-    m_frame->Action(ID_HELP_SOFTWARE_HELP)->trigger();
+    // F1 is Help.
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    QTest::keyClick(m_frame.get(), Qt::Key_F1);
     ASSERT_EQ(m_opened.size(), 3u);
     EXPECT_EQ(m_opened[2], QUrl::fromLocalFile(Tmp("help/Pelmark.html")));
+}
+
+// When nothing on the desktop opens them, Help, the web page and the logo
+// say so, each naming what it tried to open.
+TEST_F(MainFrameTest, LinksAndHelpSayWhyTheyDidNotOpen) {
+    CreateWindow();
+    SetUrlOpenerForTests([](const QUrl&) { return false; });
+    ASSERT_TRUE(QDir().mkpath(Tmp("help")));
+    QFile help(Tmp("help/Pelmark.html"));
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.close();
+    m_frame->SetHelpFolder(Tmp("help"));
+    m_frame->Action(ID_HELP_SOFTWARE_HELP)->trigger();
+    m_frame->Action(ID_HELP_VISIT_WEBPAGE)->trigger();
+    QTest::mouseClick(m_frame->Logo(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    ASSERT_EQ(m_messages.size(), 3u);
+    EXPECT_EQ(m_messages[0].text,
+              "Unable to open " + Tmp("help/Pelmark.html") +
+                  ":<br><br>No program on this desktop is set to open it (the desktop's "
+                  "opener, xdg-open, refused it or is not installed).");
+    EXPECT_EQ(m_messages[1].text,
+              "Unable to open https://pelmark.example.com/:<br><br>No web browser on this "
+              "desktop is set to open web addresses.");
+    EXPECT_EQ(m_messages[2].text,
+              "Unable to open https://www.example.org/:<br><br>No web browser on this desktop "
+              "is set to open web addresses.");
+    for (const Message& message : m_messages) EXPECT_EQ(message.style, 0x30);
+}
+
+// Ctrl+Q closes the window as Exit does: with the question first.
+TEST_F(MainFrameTest, CtrlQAsksAndExits) {
+    CreateWindow();
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    m_answers = {7};
+    QTest::keyClick(m_frame.get(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].text, "Do you really want to exit?");
+    EXPECT_TRUE(m_frame->isVisible());
+    m_answers = {6};
+    QTest::keyClick(m_frame.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(m_messages.size(), 2u);
+    EXPECT_FALSE(m_frame->isVisible());
 }
 
 TEST_F(MainFrameTest, NarrowWindowKeepsTheLogoOffTheToolbar) {
@@ -369,6 +417,38 @@ TEST_F(MainFrameTest, AboutBox) {
     EXPECT_TRUE(about.isVisible());
     QTest::mouseClick(about.OkButton(), Qt::LeftButton);
     EXPECT_EQ(finished.count(), 1);
+}
+
+// A desktop font of 12 points, for every widget and for labels in particular
+// (desktop themes set fonts per class): every text of the box stays whole,
+// inside the box, in the box's own fonts.
+TEST_F(MainFrameTest, AboutBoxLaysOutAtALargeDesktopFont) {
+    const QFont desktop = QApplication::font();
+    QFont large(QStringLiteral("DejaVu Sans"));
+    large.setPointSize(12);
+    QApplication::setFont(large);
+    QApplication::setFont(large, "QLabel");
+    {
+        CAboutDlg about;
+        about.show();
+        const QList<QLabel*> texts = {about.VersionLabel(), about.CompanyLabel(),
+                                      about.SoftwareLabel(), about.WebLink(),
+                                      about.SupportLink(),  about.SalesLink()};
+        for (QLabel* label : texts) {
+            const QFontMetrics metrics(label->font());
+            EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width())
+                << label->text().toStdString();
+            EXPECT_LE(label->geometry().right(), about.width() - 1) << label->text().toStdString();
+            EXPECT_GE(label->height(), metrics.height()) << label->text().toStdString();
+            // Not the desktop's 12 points.
+            EXPECT_NE(label->font().pointSize(), 12) << label->text().toStdString();
+        }
+        EXPECT_EQ(about.CompanyLabel()->text(), "Repair tool for damaged presentations");
+        const QFontMetrics ok(about.OkButton()->font());
+        EXPECT_LE(ok.horizontalAdvance("OK") + 20, about.OkButton()->width());
+    }
+    QApplication::setFont(desktop, "QLabel");
+    QApplication::setFont(desktop);
 }
 
 TEST_F(MainFrameTest, AboutBoxLinksOpenThroughTheDesktopOrSayWhyNot) {

@@ -72,7 +72,7 @@ TEST(SplashWindow, ProgramSplashIsCentredAndPlainAndGoesByItself) {
     EXPECT_EQ(splash->geometry(), QRect(splash->Position(), QSize(460, 260)));
     EXPECT_TRUE(splash->windowFlags() & Qt::WindowStaysOnTopHint);
     // The fade in and out and the timer run in the event loop; the object goes with its window.
-    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&alive] { return alive.isNull(); }, 5000));
 }
 
 // The fade in holds Show for its 500 ms and the two seconds start after it;
@@ -98,7 +98,7 @@ TEST(SplashWindow, FadeInBlocksThenTheWholeTimeoutRuns) {
     ASSERT_NE(splash->CurrentFade(), nullptr);
     EXPECT_EQ(splash->CurrentFade()->duration(), 200);
     EXPECT_EQ(splash->CurrentFade()->endValue().toDouble(), 0.0);
-    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&alive] { return alive.isNull(); }, 5000));
 }
 
 // A click hides only a splash that asks for it, and then with its fade out.
@@ -114,14 +114,14 @@ TEST(SplashWindow, ClickHidesOnlyWithTheFlag) {
             ASSERT_FALSE(alive.isNull());
             ASSERT_NE(splash->CurrentFade(), nullptr);
             EXPECT_EQ(splash->CurrentFade()->duration(), 200);
-            QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 5000);
+            EXPECT_TRUE(QTest::qWaitFor([&alive] { return alive.isNull(); }, 5000));
         } else {
             QTest::qWait(300);
             ASSERT_FALSE(alive.isNull());
             EXPECT_TRUE(splash->isVisible());
             EXPECT_EQ(splash->CurrentFade(), nullptr);
             splash->Hide();
-            QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 5000);
+            EXPECT_TRUE(QTest::qWaitFor([&alive] { return alive.isNull(); }, 5000));
         }
     }
 }
@@ -139,7 +139,7 @@ TEST(SplashWindow, KeyComponentOfMinusOneKeepsTheRectangleAndAKeyHidesIt) {
     ASSERT_FALSE(alive.isNull());
     EXPECT_TRUE(splash->isVisible());
     QTest::keyClick(splash, Qt::Key_Space);
-    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&alive] { return alive.isNull(); }, 5000));
 }
 
 TEST(SplashWindow, ShapedWindowAndMissingPicture) {

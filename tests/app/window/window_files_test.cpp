@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 
 #include "app/app_settings.h"
@@ -19,9 +20,12 @@
 #include "app/controls/picture_box.h"
 #include "app/controls/prompt_edit.h"
 #include "app/main_frame.h"
+#include "app/start_sequence.h"
 #include "app/view/folder_remover.h"
 #include "app/view/ravel_view.h"
 #include "app/window_arguments.h"
+#include "htmlbox/message_call.h"
+#include "htmlbox/message_owner.h"
 #include "markup/markup_tokens.h"
 #include "recovery/job_control.h"
 #include "window_fixture.h"
@@ -41,29 +45,36 @@ protected:
             m_view->FileModel()->index(row, 0),
             QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
-    // Drops `urls` as a file manager does that offers `offered`; true when the
-    // drop was taken as a copy, so the file manager leaves the files alone.
-    bool Drop(const QList<QUrl>& urls,
-              Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) {
+    // What a drop source hears: the answers to the drag as it enters and
+    // moves, and to the drop.
+    struct DropAnswers {
+        bool enterAccepted, moveAccepted, dropAccepted;
+        Qt::DropAction enter, move, drop;
+    };
+    // Drops `urls` as a file manager does that offers `offered`.
+    DropAnswers DropWith(const QList<QUrl>& urls, Qt::DropActions offered) {
         QMimeData data;
         data.setUrls(urls);
         // A drop reaches only the widget that took the drag when it entered;
         // file managers propose a move within one disk.
         QDragEnterEvent enter(QPoint(400, 200), offered, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(m_view, &enter);
-        EXPECT_TRUE(enter.isAccepted());
         QDragMoveEvent move(QPoint(410, 210), offered, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(m_view, &move);
-        EXPECT_TRUE(move.isAccepted());
         QDropEvent drop(QPointF(410, 210), offered, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(m_view, &drop);
-        if (offered & Qt::CopyAction) {
-            EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
-            EXPECT_EQ(move.dropAction(), Qt::CopyAction);
-        }
-        // Never a move: the source would delete the damaged original.
-        EXPECT_NE(drop.dropAction(), Qt::MoveAction);
-        return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+        return {enter.isAccepted(), move.isAccepted(), drop.isAccepted(),
+                enter.dropAction(), move.dropAction(), drop.dropAction()};
+    }
+    // A drop offering a copy; true when every answer was a copy.
+    bool Drop(const QList<QUrl>& urls,
+              Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) {
+        const DropAnswers a = DropWith(urls, offered);
+        EXPECT_TRUE(a.enterAccepted);
+        EXPECT_TRUE(a.moveAccepted);
+        EXPECT_EQ(a.enter, Qt::CopyAction);
+        EXPECT_EQ(a.move, Qt::CopyAction);
+        return a.dropAccepted && a.drop == Qt::CopyAction;
     }
     // The folder the real Select files dialog opens in (it is cancelled).
     QString DialogFolder();
@@ -118,9 +129,13 @@ TEST_F(WindowFilesTest, RemoveRowZeroOfThreeRepairedRows) {
     EXPECT_TRUE(QFileInfo::exists(WorkingRoot() + "/three.odp2"));
     EXPECT_EQ(m_view->PictureBox()->State(), PB_SELECT_TO_PREVIEW);
     EXPECT_TRUE(m_view->SaveButton()->isEnabled());
+    // Each row kept what its repair recorded: its own folder, whatever its place.
+    ASSERT_TRUE(m_view->KeptRowOutcome(0).has_value());
+    EXPECT_EQ(m_view->KeptRowOutcome(0)->workArea.Folder(), WorkingRoot() + "/two.odp1");
 
     // Two rows at once: the first one's folder with its index, then the next
     // one's with the index it has after the first went.
+    m_view->DestinationEdit()->SetWindowText(Tmp("out"));
     m_view->FileList()->selectAll();
     m_view->OnRemoveFiles();
     EXPECT_TRUE(Rows().isEmpty());
@@ -132,6 +147,8 @@ TEST_F(WindowFilesTest, RemoveRowZeroOfThreeRepairedRows) {
     EXPECT_EQ(m_view->LogPane()->toPlainText(),
               "Click Select files to select .odp file(s) to repair....");
     EXPECT_TRUE(m_view->DestinationEdit()->GetWindowText().isEmpty());
+    // ... and shows its grey prompt again, whatever it held.
+    EXPECT_TRUE(m_view->DestinationEdit()->IsPromptShown());
 
     // Nothing selected: the message, nothing else.
     m_messages.clear();
@@ -165,6 +182,38 @@ public:
     ~HeldRemover() { FolderRemover::SetHeldForTests(false); }
 };
 
+// After a row has gone, the rows below it are saved and previewed from their
+// own working folders: removal shifts nothing.
+TEST_F(WindowFilesTest, RowsBelowARemovedRowAreSavedAndPreviewedFromTheirOwnFolders) {
+    CreateWindow();
+    const QString one = WritePackage("one.odp", {{"content.xml", "<one/>"}});
+    const QString two = WritePackage(
+        "two.odp", {{"content.xml", "<two/>"}, {"Thumbnails/thumbnail.png", PngOf(Qt::green)}});
+    SelectFiles({one, two});
+    ASSERT_TRUE(RunJob([this] { m_view->OnRepairFiles(); }));
+    SelectRow(0);
+    m_view->OnRemoveFiles();
+    ASSERT_EQ(Rows(), QStringList({two}));
+
+    // The preview of the row now at 0 is two's thumbnail.
+    EXPECT_EQ(m_view->OnShowPreview(0), 1);
+    ASSERT_TRUE(m_view->PictureBox()->HasPicture());
+    EXPECT_EQ(CentreColor(m_view->PictureBox()), QColor(Qt::green));
+
+    ASSERT_TRUE(QDir().mkpath(Tmp("out")));
+    m_view->DestinationEdit()->SetWindowText(Tmp("out"));
+    ASSERT_TRUE(RunJob([this] { m_view->OnSaveFiles(); }));
+    ASSERT_TRUE(QFileInfo::exists(Tmp("out/TORVEX_two.odp")));
+    const QString log = m_view->LogPane()->toPlainText();
+    EXPECT_TRUE(log.contains(two + " saving of file done....")) << log.toStdString();
+    EXPECT_FALSE(log.contains("no longer in")) << log.toStdString();
+
+    // A row dropped after the run is "not repaired", not "no image".
+    m_view->FileModel()->AddRow(Tmp("late.odp"));
+    EXPECT_EQ(m_view->OnShowPreview(1), 0);
+    EXPECT_EQ(m_view->PictureBox()->State(), PB_NOT_REPAIRED);
+}
+
 TEST_F(WindowFilesTest, WorkingFoldersGoOnAThreadWithTheBusyStateShown) {
     CreateWindow();
     SelectFiles({"/talks/a.odp", "/talks/b.odp"});
@@ -188,7 +237,9 @@ TEST_F(WindowFilesTest, WorkingFoldersGoOnAThreadWithTheBusyStateShown) {
         EXPECT_EQ(Leftovers().size(), 2);
     }
     m_view->Remover()->WaitUntilIdle();
-    QTRY_VERIFY(QApplication::overrideCursor() == nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::overrideCursor() == nullptr; }));
+    // The pane says the program's name again once the folders are gone.
+    EXPECT_EQ(m_frame->PaneText(), "Pelmark");
     EXPECT_TRUE(Leftovers().isEmpty());
     EXPECT_FALSE(m_view->Remover()->IsBusy());
 }
@@ -287,11 +338,91 @@ TEST_F(WindowFilesTest, DropsTakeOdpInAnyCaseAndSayWhatWasLeftOut) {
     m_frame->SetProcessRunning(0);
     EXPECT_EQ(Rows().size(), 6);
     EXPECT_FALSE(m_view->RepairButton()->isEnabled());
+}
 
-    // A source that offers only a move still gives its files, but hears that
-    // nothing was done with them.
-    EXPECT_FALSE(Drop({QUrl::fromLocalFile("/d/moved.odp")}, Qt::MoveAction));
-    EXPECT_EQ(Rows().last(), "/d/moved.odp");
+// A source that offers only a move never hears "move", not even as the first
+// answer (a toolkit source keeps that one and deletes its file); nothing is
+// added, and the status pane says why.
+TEST_F(WindowFilesTest, MoveOnlyDragIsRefusedFromTheFirstAnswer) {
+    CreateWindow();
+    const DropAnswers a = DropWith({QUrl::fromLocalFile("/d/moved.odp")}, Qt::MoveAction);
+    std::printf("move-only drag: enter %s/%d, move %s/%d, drop %s/%d, rows %d\n",
+                a.enterAccepted ? "accepted" : "refused", int(a.enter),
+                a.moveAccepted ? "accepted" : "refused", int(a.move),
+                a.dropAccepted ? "accepted" : "refused", int(a.drop), int(Rows().size()));
+    EXPECT_FALSE(a.enterAccepted);
+    EXPECT_FALSE(a.moveAccepted);
+    EXPECT_FALSE(a.dropAccepted);
+    for (const Qt::DropAction action : {a.enter, a.move, a.drop})
+        EXPECT_NE(action, Qt::MoveAction);
+    EXPECT_TRUE(Rows().isEmpty());
+    EXPECT_TRUE(m_frame->PaneText().startsWith(
+        "Files can only be copied into the list: this drag offers only to move them"))
+        << m_frame->PaneText().toStdString();
+    EXPECT_FALSE(m_view->RepairButton()->isEnabled());
+
+    // A source that offers a link and a move, of local files: a link.
+    const DropAnswers link = DropWith({QUrl::fromLocalFile("/d/linked.odp")},
+                                      Qt::MoveAction | Qt::LinkAction);
+    EXPECT_TRUE(link.enterAccepted);
+    EXPECT_EQ(link.enter, Qt::LinkAction);
+    EXPECT_EQ(link.drop, Qt::LinkAction);
+    EXPECT_EQ(Rows(), QStringList({"/d/linked.odp"}));
+    // ... but no link to an address that is no local file.
+    const DropAnswers remote = DropWith({QUrl("https://example.org/a.odp")}, Qt::LinkAction);
+    EXPECT_FALSE(remote.enterAccepted);
+    EXPECT_EQ(Rows().size(), 1);
+}
+
+// A drop onto the empty list takes the preview's "no files" away.
+TEST_F(WindowFilesTest, DropOntoTheEmptyListUpdatesThePreview) {
+    CreateWindow();
+    ASSERT_EQ(m_view->PictureBox()->State(), PB_NO_FILES);
+    QList<QUrl> urls;
+    for (int i = 0; i < 40; ++i) urls << QUrl::fromLocalFile(QString("/d/deck%1.odp").arg(i));
+    EXPECT_TRUE(Drop(urls));
+    EXPECT_EQ(Rows().size(), 40);
+    EXPECT_EQ(m_view->PictureBox()->State(), PB_SELECT_TO_REPAIR);
+}
+
+// "pelmark /no/such.odp": the message naming the file comes once the window
+// is shown (it is owned by the window, so it is centred on it), and the
+// Select files dialog only after its OK.
+TEST_F(WindowFilesTest, StartUpNotFoundMessageComesAfterTheWindowAndBeforeTheDialog) {
+    m_frame = std::make_unique<CMainFrame>();
+    m_view = m_frame->GetView();
+    std::vector<std::string> order;
+    SetMessageAnswerHook([&](const QString& text, int) {
+        order.push_back((m_frame->isVisible() ? "shown: " : "hidden: ") + text.toStdString());
+        return 1;
+    });
+    CRavelView::SetFileDialogAnswer([&]() -> std::optional<QStringList> {
+        order.push_back("dialog");
+        return std::nullopt;
+    });
+    StartRequest request;
+    request.missing = QStringList{"/no/such.odp"};
+    RunStartSequence(m_frame.get(), request);
+    QTest::qWait(150);
+    EXPECT_TRUE(order.empty()) << "nothing before the window is shown";
+    m_frame->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return order.size() >= 2; }, 5000));
+    EXPECT_EQ(order, (std::vector<std::string>{
+                         "shown: These file(s) were not found and are not in the list:<br>"
+                         "/no/such.odp",
+                         "dialog"}));
+    EXPECT_EQ(MainMessageOwner(), m_frame.get());
+
+    // Files given: listed, and no dialog.
+    order.clear();
+    request.files = QStringList{"/talks/a.odp"};
+    request.missing.clear();
+    bool listed = false;
+    RunStartSequence(m_frame.get(), request, [&] { listed = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed; }, 5000));
+    QTest::qWait(100);
+    EXPECT_TRUE(order.empty());
+    EXPECT_EQ(Rows(), QStringList({"/talks/a.odp"}));
 }
 
 // Runs the real file dialog of Select files, hands it to `look` once it shows
@@ -332,6 +463,21 @@ TEST_F(WindowFilesTest, FileDialogOpensOverTheMiddleOfTheWindow) {
     const QPoint expected = m_frame->frameGeometry().center();
     EXPECT_LE((centre - expected).manhattanLength(), 4)
         << centre.x() << "," << centre.y() << " against " << expected.x() << "," << expected.y();
+}
+
+// The dialog has a title of its own (the desktop's chooser shows none
+// otherwise) and offers every file as its second filter.
+TEST_F(WindowFilesTest, FileDialogHasATitleAndAnAllFilesFilter) {
+    CreateWindow();
+    QString title;
+    QStringList filters;
+    LookAtTheRealDialog(m_view, [&](QFileDialog* dialog) {
+        title = dialog->windowTitle();
+        filters = dialog->nameFilters();
+    });
+    InstallFileDialogAnswer();
+    EXPECT_EQ(title, "Select .odp file(s) to repair");
+    EXPECT_EQ(filters, QStringList({"Impress File (*.odp)", "All files (*)"}));
 }
 
 TEST_F(WindowFilesTest, FileDialogOpensAtHomeThenInTheLastFolder) {
