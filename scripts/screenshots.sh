@@ -2,7 +2,8 @@
 # Screenshots of the window and the message box on a real X server (Xvfb)
 # with a window manager (openbox), frames and title bars included: the boxes,
 # and a drop, Stop, row removal, a repair and exit on a 60,000-member package,
-# in a light and a dark desktop theme and at scale 2.
+# in a light and a dark desktop theme and at scale 2; the start-up "not
+# found" message and the About box at a 12-point font (docs/screenshots).
 #
 # Usage: scripts/screenshots.sh [build-folder] [output-folder]
 # Needs: apt-get install -y xvfb openbox
@@ -10,7 +11,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build}"
 out="${2:-$here/docs/screenshots/xvfb}"
-for tool in box_snapshot desktop_snapshot; do
+for tool in box_snapshot desktop_snapshot startup_snapshot; do
   [ -x "$build/tests/app/window/$tool" ] || {
     echo "build $tool first: cmake --build $build --target $tool" >&2; exit 2; }
 done
@@ -60,4 +61,6 @@ on_desktop 1280x800 env PELMARK_SNAPSHOT_DARK=1 PELMARK_SNAPSHOT_PREFIX=dark- \
   "$build/tests/app/window/desktop_snapshot" "$out" "$work/deck60k.odp"
 on_desktop 2560x1600 env QT_SCALE_FACTOR=2 PELMARK_SNAPSHOT_PREFIX=scale2- \
   "$build/tests/app/window/desktop_snapshot" "$out" "$work/deck60k.odp"
+# The start-up "not found" message and the About box at a 12-point font.
+on_desktop 1280x800 "$build/tests/app/window/startup_snapshot" "$here/docs/screenshots"
 echo "pictures in $out"

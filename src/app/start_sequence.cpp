@@ -19,8 +19,7 @@ void WhenWindowShown(QWidget* window, std::function<void()> then) {
     auto* wait = new QTimer(window);
     wait->setInterval(kTickMs);
     QObject::connect(wait, &QTimer::timeout, window,
-                     [window, wait, then = std::move(then), tries = 0,
-                      last = QRect()]() mutable {
+                     [window, wait, then = std::move(then), tries = 0, last = QRect()]() mutable {
                          const bool exposed = window->isVisible() && window->windowHandle() &&
                                               window->windowHandle()->isExposed();
                          const QRect place = window->frameGeometry();

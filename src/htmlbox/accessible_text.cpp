@@ -47,9 +47,7 @@ public:
     void setSelection(int, int, int) override {}
     int cursorPosition() const override { return 0; }
     void setCursorPosition(int) override {}
-    QString text(int start, int end) const override {
-        return Whole().mid(start, end - start);
-    }
+    QString text(int start, int end) const override { return Whole().mid(start, end - start); }
     int characterCount() const override { return static_cast<int>(Whole().size()); }
     QRect characterRect(int) const override { return QRect(); }
     int offsetAtPoint(const QPoint&) const override { return -1; }

@@ -61,7 +61,8 @@ QString MarkupTextToPlain(const QString& markupText, bool printable) {
     MarkupToken token;
     while (NextMarkupToken(text, pos, token)) {
         if (!token.isTag) {
-            out += printable ? EscapeControlCharacters(DecodeEntities(token.text)) : DecodeEntities(token.text);
+            out += printable ? EscapeControlCharacters(DecodeEntities(token.text))
+                             : DecodeEntities(token.text);
             continue;
         }
         const MarkupTag tag = SplitTag(token.text);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <tuple>
+#include <vector>
 
 #include "htmlbox/drawer/painter_canvas.h"
 #include "htmlbox/drawer/vela_draw_manager.h"
@@ -84,6 +85,60 @@ TEST(DrawManager, VerticalBumpIsYellowAtTheSidesAndLightInTheMiddle) {
         // The noise is 0 but for the rare 32767: rows agree within one slot.
         EXPECT_NEAR(image.pixelColor(150, y).blue(), image.pixelColor(150, 0).blue(), 2) << y;
     }
+}
+
+// Effect 4: the top half runs begin to end, the bottom half back from end to begin.
+TEST(DrawManager, CentredVerticalGradientTurnsBackInTheLowerHalf) {
+    CVelaDrawManager dm;
+    const QImage image = Paint(10, 128, [&](CVelaCanvas& dc) {
+        dm.DrawEffectBackground(dc, kEffectVCGradient, QRect(0, 0, 10, 128), VelaRGB(0, 0, 0), 0,
+                                VelaRGB(255, 255, 255), 0, 0);
+    });
+    EXPECT_EQ(image.pixelColor(5, 0), QColor(0, 0, 0));
+    EXPECT_EQ(image.pixelColor(5, 63), QColor(251, 251, 251));
+    EXPECT_EQ(image.pixelColor(5, 64), QColor(255, 255, 255));
+    EXPECT_EQ(image.pixelColor(5, 96), QColor(127, 127, 127));
+    EXPECT_EQ(image.pixelColor(5, 127), QColor(3, 3, 3));
+}
+
+// Metal's strokes: each one runs down and to the left from (x0, y0) and, as
+// its mirror image, up and to the right from (w - x0, y0). The generator is
+// the manager's own, so the strokes can be followed from the same seed.
+TEST(DrawManager, MetalStrokesAndTheirMirrorImages) {
+    const int w = 64, h = 48;
+    CVelaDrawManager dm;
+    dm.SeedRandom(7);
+    ASSERT_TRUE(dm.ComputeTexture(kEffectMetal, w, h, 0, 0, 0, 0, 0));
+    std::uint32_t state = 7;
+    auto random = [&state] {
+        state = state * 214013u + 2531011u;
+        return int((state >> 16) & 0x7FFF);
+    };
+    std::vector<int> stroke(size_t(w * h), 0);  // top-left coordinates
+    int marked = 0, mirrored = 0;
+    for (int n = 0; n < 200; ++n) {
+        const int x0 = random() / (32767 / w), y0 = random() / (32767 / h);
+        const int L = (random() / (32767 / std::min(w, h))) / 2;
+        const int c = random() / 819;
+        for (int k = 0; k < L; ++k) {
+            if (x0 - k > 0 && y0 + k < h) stroke[size_t((y0 + k) * w + x0 - k)] = c, ++marked;
+            if (x0 + k < w && y0 - k > 0) stroke[size_t((y0 - k) * w + w - x0 + k)] = c, ++mirrored;
+        }
+    }
+    ASSERT_GT(marked, 50);
+    ASSERT_GT(mirrored, 50);
+    const int s = (255 - 40) / 2;
+    int mismatches = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int R = h - 1 - y;
+            const int value = (stroke[size_t(y * w + x)] + s * R / h + s * (w - x) / w) & 0xFF;
+            const int got = dm.WorkBitmap().PixelIndex(x, y);
+            // r / t adds 0, or 1 for the generator's 32767.
+            if (got != value && got != ((value + 1) & 0xFF)) ++mismatches;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(DrawManager, TexturePaletteRunsFromEndOverMiddleToBegin) {

@@ -116,6 +116,24 @@ TEST_F(FlowTest, JustifiedLinesSpreadTheExtraWidthOverTheirSpaces) {
     ExpectRuns(dc, {{0, 0, "aa "}, {28, 0, "bb "}, {56, 0, "cc"}, {0, 13, "dd ee"}});
 }
 
+// An extra width that does not divide evenly: each space takes what is left
+// divided by the spaces left, so the later spaces take the remainder.
+TEST_F(FlowTest, JustifiedExtraThatDoesNotDivideGoesToTheLaterSpaces) {
+    drawer.SetMaxWidth(71);
+    Measure("<justify>aa bb cc dd ee</justify>");
+    Draw(QRect(0, 0, 71, 100));
+    // 15 px over 2 spaces: 7, then 8.
+    ExpectRuns(dc, {{0, 0, "aa "}, {28, 0, "bb "}, {57, 0, "cc"}, {0, 13, "dd ee"}});
+}
+
+// A hyphen is a break point: the line breaks after it, not inside a word.
+TEST_F(FlowTest, WrapBreaksAfterAHyphen) {
+    drawer.SetMaxWidth(50);
+    EXPECT_EQ(Measure("aaaa-bbbb"), QSize(35 + 1, 26 + 1));
+    Draw(QRect(0, 0, 50, 100));
+    ExpectRuns(dc, {{0, 0, "aaaa-"}, {0, 13, "bbbb"}});
+}
+
 TEST_F(FlowTest, LinesEndedByABreakAreNeverJustified) {
     Measure("<justify>aa bb<br>cc</justify>");
     Draw(QRect(0, 0, 200, 100));
@@ -132,6 +150,21 @@ TEST_F(FlowTest, TabsMoveToTheNextStop) {
     Measure("\tx");
     Draw(QRect(0, 0, 300, 100));
     ExpectRuns(dc, {{10, 0, "x"}});
+}
+
+// Tab stops count from the line's own start in both passes (a mend: from the
+// left edge, as the drawer was first described, <center>a<t>b</center> in
+// 101 px would put b at 64 and a right-aligned line would end past the edge).
+TEST_F(FlowTest, TabStopsOfAnAlignedLineCountFromItsStart) {
+    // "a", a tab to 32, "b": 39 px wide.
+    Measure("<center>a<t>b</center>");
+    Draw(QRect(0, 0, 101, 50));
+    ExpectRuns(dc, {{31, 0, "a"}, {63, 0, "b"}});
+    Measure("<right>a<t>b</right>");
+    Draw(QRect(0, 0, 101, 50));
+    ExpectRuns(dc, {{62, 0, "a"}, {94, 0, "b"}});
+    // The line ends at the right edge, as measured.
+    EXPECT_EQ(dc.texts.back().x + 7, 101);
 }
 
 TEST_F(FlowTest, RightAndCentreAlignment) {
@@ -168,6 +201,37 @@ TEST_F(FlowTest, PercentageRuleTakesItsShareOfTheDrawingWidth) {
     EXPECT_EQ(dc.lines[0].to, QPoint(10 + 99, 5));
     EXPECT_EQ(dc.lines[0].width, 3);
     EXPECT_EQ(dc.lines[0].colour, QColor(255, 0, 0));
+}
+
+// A rule of size 0 takes its line (8 px) and draws nothing; a negative size
+// is 0 as well.
+TEST_F(FlowTest, RuleOfSizeZeroDrawsNothing) {
+    for (const char* markup : {"<hr size=0>", "<hr size=-2>"}) {
+        EXPECT_EQ(Measure(markup), QSize(2, 9)) << markup;
+        Draw(QRect(0, 0, 200, 50));
+        EXPECT_TRUE(dc.lines.empty()) << markup;
+    }
+    EXPECT_EQ(Measure("<hr size=1>"), QSize(2, 10));
+    Draw(QRect(0, 0, 200, 50));
+    ASSERT_EQ(dc.lines.size(), 1u);
+    EXPECT_EQ(dc.lines[0].width, 1);
+}
+
+// Entities are decoded in text runs and attribute values after the tags are
+// read (a mend): an escaped name can never become a tag or an attribute,
+// "&amp;lt;" shows as written, and numeric references carry a name's quotes
+// and control characters. Markup written with entities inside a tag, such
+// as <font color=&quot;red&quot;>, is not read as the colour: the program
+// writes none.
+TEST_F(FlowTest, EntitiesAreDecodedAfterTheTagsAreRead) {
+    Measure("&amp;lt;b&amp;gt;x &#60;b&#62;");
+    Draw(QRect(0, 0, 400, 50));
+    EXPECT_EQ(dc.AllText(), "&lt;b&gt;x <b>");
+    EXPECT_EQ(dc.texts[0].font.weight, 400);
+    Measure("<font color=&quot;red&quot;>x</font>");
+    Draw(QRect(0, 0, 400, 50));
+    ASSERT_EQ(dc.texts.size(), 1u);
+    EXPECT_EQ(dc.texts[0].colour, QColor(0, 0, 0));
 }
 
 TEST_F(FlowTest, PixelRuleAndDefaultColour) {
@@ -330,10 +394,12 @@ TEST_F(FlowTest, VerticalAlignmentOnALineOfMixedFonts) {
     } tall;
     EXPECT_EQ(drawer.MeasureHtml(tall,
                                  "<font size=7>X</font>a<top>b</top><bottom>c</bottom>"
-                                 "<middle>d</middle>"),
-              QSize(36, 21));
+                                 "<middle>d</middle><vcenter>e</vcenter>"),
+              QSize(43, 21));
     drawer.DrawHtml(tall, QRect(0, 0, 100, 50));
-    ASSERT_EQ(tall.texts.size(), 5u);
+    ASSERT_EQ(tall.texts.size(), 6u);
+    // vcenter is middle by another name.
+    EXPECT_EQ(tall.texts[5].y, (20 - 13) / 2);
     EXPECT_EQ(tall.texts[0].y, 0);        // baseline: 20 - 5 - 15
     EXPECT_EQ(tall.texts[1].y, 5);        // baseline: 20 - 5 - 10
     EXPECT_EQ(tall.texts[2].y, 0);        // top

@@ -99,6 +99,9 @@ TEST_F(StyleTest, Colours) {
     EXPECT_EQ(ReadColour("#ff9900", keep, ctx), VelaRGB(255, 153, 0));
     EXPECT_EQ(ReadColour("#12345", keep, ctx), keep);
     EXPECT_EQ(ReadColour("#12345g", keep, ctx), keep);
+    // Exactly seven characters: an eight-digit colour (with alpha) is none.
+    EXPECT_EQ(ReadColour("#ff990080", keep, ctx), keep);
+    EXPECT_EQ(ReadColour("#ff99001", keep, ctx), keep);
     EXPECT_EQ(ReadColour("red", keep, ctx), VelaRGB(255, 0, 0));
     EXPECT_EQ(ReadColour("Red", keep, ctx), keep);                     // names are matched exactly
     EXPECT_EQ(ReadColour("0x0000ff", keep, ctx), VelaRGB(255, 0, 0));  // red in the low byte
@@ -141,6 +144,9 @@ TEST_F(StyleTest, Declarations) {
     EXPECT_EQ(misc.face, "times new");
     EXPECT_EQ(Apply("font-weight:wild").weight, 400);  // unknown keyword: unchanged
     EXPECT_EQ(Apply("font-weight:600").weight, 600);
+    EXPECT_EQ(Apply("font-weight:bolder").weight, 900);
+    EXPECT_EQ(Apply("font-weight:bold").weight, 700);
+    EXPECT_EQ(Apply("font-weight:normal").weight, 400);
     EXPECT_EQ(Apply("border-width:8; border-width:thin").borderWidth, 6);
 }
 

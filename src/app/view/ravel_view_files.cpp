@@ -99,7 +99,8 @@ void CRavelView::OnSelectFiles() {
         // Titled with every platform theme (the desktop's own chooser shows
         // no title otherwise); a package renamed away from .odp can still be picked.
         dialog.setWindowTitle(kSelectFilesTitle);
-        dialog.setNameFilters({QStringLiteral("Impress File (*.odp)"), QStringLiteral("All files (*)")});
+        dialog.setNameFilters(
+            {QStringLiteral("Impress File (*.odp)"), QStringLiteral("All files (*)")});
         dialog.setDefaultSuffix(QStringLiteral("odp"));
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         // Not the program's working folder (often its build folder): the
@@ -223,9 +224,9 @@ Qt::DropAction DropActionFor(const QDropEvent* event) {
     if (offered & Qt::LinkAction) {
         const QMimeData* data = event->mimeData();
         const QList<QUrl> urls = data && data->hasUrls() ? data->urls() : QList<QUrl>();
-        const bool allLocal = !urls.isEmpty() && std::all_of(urls.begin(), urls.end(), [](const QUrl& url) {
-            return url.isLocalFile();
-        });
+        const bool allLocal =
+            !urls.isEmpty() && std::all_of(urls.begin(), urls.end(),
+                                           [](const QUrl& url) { return url.isLocalFile(); });
         if (allLocal) return Qt::LinkAction;
     }
     return Qt::IgnoreAction;

@@ -34,12 +34,11 @@ int CRavelView::OnShowPreview(int row) {
     // folder. A recovered picture is often cut short: one that does not decode
     // makes way for the next.
     bool shown = false;
-    ForEachPreviewCandidate(repair->workArea.Folder(),
-                            [this, &shown](const QString& picture) {
-                                ShowPreviewState(picture, PB_PICTURE);
-                                shown = m_wndPictureBox->HasPicture();
-                                return shown;
-                            });
+    ForEachPreviewCandidate(repair->workArea.Folder(), [this, &shown](const QString& picture) {
+        ShowPreviewState(picture, PB_PICTURE);
+        shown = m_wndPictureBox->HasPicture();
+        return shown;
+    });
     if (!shown) {
         ShowPreviewState(QString(), PB_NO_IMAGE);
         return 0;

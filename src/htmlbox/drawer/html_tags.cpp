@@ -265,7 +265,9 @@ void CVelaHtmlLayout::Rule(const MarkupAttributes& attributes) {
                 percent = 0;
             }
         } else if (name == "size") {
-            thickness = std::max(1, ReadSize(value, thickness, false, ctx));
+            // 0 (or less) is a rule of no thickness: it takes its line, and
+            // nothing is drawn, as a styled line of width 0 draws nothing.
+            thickness = std::max(0, ReadSize(value, thickness, false, ctx));
         } else if (name == "color") {
             colour = ReadColour(value, colour, ctx);
         }
@@ -283,7 +285,7 @@ void CVelaHtmlLayout::Rule(const MarkupAttributes& attributes) {
     }
     const int width = percent > 0 ? (m_right - m_left) * percent / 100 : pixels;
     const int y = m_nLineTop + m_line.height / 2;
-    if (width > 0) {
+    if (width > 0 && thickness > 0) {
         m_dc.DrawLine(QPoint(m_x, y), QPoint(m_x + width - 1, y), VelaToQColor(colour), thickness,
                       VelaPenStyle::Solid);
     }
@@ -292,7 +294,10 @@ void CVelaHtmlLayout::Rule(const MarkupAttributes& attributes) {
 
 void CVelaHtmlLayout::Tab(int count) {
     const int tab = m_set.tabWidth > 0 ? m_set.tabWidth : 32;
-    // Stops count from where the line starts, the same in both passes.
+    // Stops count from where the line starts, the same in both passes (a
+    // mend): counted from the left edge, a centred or right-aligned line
+    // drawn at its offset would meet other stops than it was measured with,
+    // grow by up to a tab, and run past the right edge of the rectangle.
     const int offset = m_x - m_nLineStart;
     if (offset % tab != 0) {
         m_x = m_nLineStart + (offset / tab + 1) * tab;

@@ -95,6 +95,53 @@ TEST(LinkLabel, ColourFollowsHoverAndVisitedState) {
     EXPECT_EQ(f.link->TextColour(), kHover);
 }
 
+// A click on a hovered link ends the hover: the link shows its visited
+// colour (or, when it did not open, its plain colour), not the hover colour.
+TEST(LinkLabel, AClickedLinkDropsTheHoverColour) {
+    for (const int result : {42, 31}) {
+        LinkFixture f;
+        f.link->SetOpener([result](const QString&) { return result; });
+        if (result <= 32) WhenStandardBoxShows([](QMessageBox* box) { box->accept(); });
+        f.Hover();
+        ASSERT_EQ(f.link->TextColour(), kHover);
+        QTest::mouseClick(f.link, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+        EXPECT_FALSE(f.link->IsMouseOver()) << result;
+        EXPECT_EQ(f.link->TextColour(), result > 32 ? kVisited : kLink) << result;
+        EXPECT_EQ(f.PixelsOf(kHover), 0) << result;
+    }
+}
+
+// Fitting keeps the link where its alignment puts it: centred in its old
+// width, against its old right edge, or centred in its old height.
+TEST(LinkLabel, FitToTextFollowsTheAlignment) {
+    QWidget parent;
+    parent.resize(400, 200);
+    struct Case {
+        Qt::Alignment align;
+        bool hCentre, right, vCentre;
+    };
+    for (const Case& c : {Case{Qt::AlignLeft | Qt::AlignTop, false, false, false},
+                          Case{Qt::AlignHCenter | Qt::AlignTop, true, false, false},
+                          Case{Qt::AlignRight | Qt::AlignTop, false, true, false},
+                          Case{Qt::AlignLeft | Qt::AlignVCenter, false, false, true}}) {
+        auto* link = new CLinkLabel("abc", &parent);
+        link->setAlignment(c.align);
+        link->setGeometry(10, 20, 200, 60);
+        link->FitToText();
+        QFont underlined = link->font();
+        underlined.setUnderline(true);
+        const QSize text = QFontMetrics(underlined).size(Qt::TextSingleLine, "abc");
+        const QRect got = link->geometry();
+        EXPECT_EQ(got.size(), text) << int(c.align);
+        const int left = c.hCentre ? 10 + (200 - text.width()) / 2
+                         : c.right ? 10 + 200 - text.width()
+                                   : 10;
+        const int top = c.vCentre ? 20 + (60 - text.height()) / 2 : 20;
+        EXPECT_EQ(got.topLeft(), QPoint(left, top)) << int(c.align);
+        delete link;
+    }
+}
+
 TEST(LinkLabel, UnderlineModes) {
     struct Case {
         int mode;

@@ -173,6 +173,56 @@ TEST_F(VelaBoxTest, DisableTimeInTheTitleDisablesEveryButtonAndCountsDown) {
     EXPECT_FALSE(ticks.last->running);
 }
 
+// A box that offers no way out (Yes and No) keeps its close button away after
+// the disable time, too.
+TEST_F(VelaBoxTest, CloseStaysGoneAfterTheDisableTimeWhenEscapeIsNotAllowed) {
+    ManualTicks ticks;
+    VelaMessageBoxParams p = Record(0x24);  // Yes, No
+    p.disableTime = 2;
+    p.countdownInTitle = 1;
+    bool closeDuring = true, closeAfter = true, hintAfter = true, openAfterEscape = false;
+    WhenBoxShows([&](CVelaMessageBoxTemplate* box) {
+        closeDuring = box->CloseEnabled();
+        ticks.last->Tick();
+        ticks.last->Tick();
+        closeAfter = box->CloseEnabled();
+        hintAfter = box->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+        QTest::keyClick(box, Qt::Key_Escape);
+        openAfterEscape = box->isVisible();
+        box->OnCommand(IDNO);
+    });
+    EXPECT_EQ(RunVelaMessageBox(p), IDNO);
+    EXPECT_FALSE(closeDuring);
+    EXPECT_FALSE(closeAfter);
+    EXPECT_FALSE(hintAfter);
+    EXPECT_TRUE(openAfterEscape);
+}
+
+// A disabled Cancel that is the default counts down with the close button
+// greyed: Escape does not answer Cancel while Cancel itself cannot be pressed.
+TEST_F(VelaBoxTest, CloseIsGreyedWhileADisabledCancelDefaultCountsDown) {
+    ManualTicks ticks;
+    VelaMessageBoxParams p = Record(0x141);  // OK, Cancel; Cancel the default
+    p.disableTime = 2;
+    bool closeDuring = true, openAfterEscape = false, cancelDuring = true, closeAfter = false;
+    WhenBoxShows([&](CVelaMessageBoxTemplate* box) {
+        closeDuring = box->CloseEnabled();
+        cancelDuring = box->Button(IDCANCEL)->isEnabled();
+        QTest::keyClick(box, Qt::Key_Escape);
+        openAfterEscape = box->isVisible();
+        ticks.last->Tick();
+        ticks.last->Tick();
+        closeAfter = box->CloseEnabled();
+        if (box->isVisible()) QTest::keyClick(box, Qt::Key_Escape);
+        if (box->isVisible()) box->done(-1);
+    });
+    EXPECT_EQ(RunVelaMessageBox(p), IDCANCEL);
+    EXPECT_FALSE(closeDuring);
+    EXPECT_FALSE(cancelDuring);
+    EXPECT_TRUE(openAfterEscape);
+    EXPECT_TRUE(closeAfter);
+}
+
 TEST_F(VelaBoxTest, DisableTimeOnTheButtonKeepsTheOthersUsable) {
     ManualTicks ticks;
     VelaMessageBoxParams p = Record(0x41);
@@ -491,6 +541,51 @@ TEST_F(VelaBoxTest, RightAlignmentHeaderAndCheckRowsAddToTheLayout) {
 }  // namespace
 
 namespace {
+
+// A long check-box label sets the width: the label and 40 pixels for the box
+// and the margins beside it.
+TEST_F(VelaBoxTest, ALongCheckBoxLabelWidensTheBox) {
+    VelaMessageBoxParams p = Record(0x40 | VMB_SHOW_CHECK, "x");
+    p.checkText = "Do not remind me of any of this again, not even once";
+    CVelaMessageBoxTemplate box(p);
+    const int label = QFontMetrics(box.font()).horizontalAdvance(p.checkText.text);
+    EXPECT_EQ(box.width(), label + 40);
+    EXPECT_EQ(box.CheckLabel()->x(), 10 + 13 + 6);
+    EXPECT_LE(box.CheckLabel()->geometry().right(), box.width() - 1);
+}
+
+// The header text stands 14 pixels in from the top left; the message text
+// starts 14 pixels below the header.
+TEST_F(VelaBoxTest, HeaderAndMessageTextsStandAtTheirMargins) {
+    VelaMessageBoxParams p = Record(0x00, "<font color=#0000ff>Body text</font>");
+    p.headerHeight = 40;
+    p.headerText = "<font color=#ff0000>Head line</font>";
+    p.mainArea.effect = 0;
+    p.mainArea.begin = QColor(255, 255, 255);
+    CVelaMessageBoxTemplate box(p);
+    const QImage image = box.grab().toImage();
+    auto bounds = [&](auto isColour) {
+        QRect found;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (isColour(image.pixelColor(x, y))) found |= QRect(x, y, 1, 1);
+        return found;
+    };
+    const QRect head =
+        bounds([](QColor c) { return c.red() > 200 && c.blue() < 80 && c.green() < 80; });
+    const QRect body =
+        bounds([](QColor c) { return c.blue() > 200 && c.red() < 80 && c.green() < 80; });
+    ASSERT_FALSE(head.isEmpty());
+    ASSERT_FALSE(body.isEmpty());
+    EXPECT_GE(head.left(), 14);
+    EXPECT_LE(head.left(), 16);
+    EXPECT_GE(head.top(), 14);
+    EXPECT_LE(head.bottom(), box.HeaderHeight() - 1);
+    EXPECT_GE(body.left(), 14);
+    EXPECT_LE(body.left(), 16);
+    EXPECT_GE(body.top(), box.HeaderHeight() + 14);
+    EXPECT_LE(body.bottom(), box.HeaderHeight() + box.MessageHeight() - 14);
+}
 
 TEST_F(VelaBoxTest, CustomIconFromItsModuleOrNoIconTableWhenItDoesNotLoad) {
     VelaMessageBoxParams p = Record(0x80);

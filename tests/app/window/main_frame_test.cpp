@@ -431,9 +431,9 @@ TEST_F(MainFrameTest, AboutBoxLaysOutAtALargeDesktopFont) {
     {
         CAboutDlg about;
         about.show();
-        const QList<QLabel*> texts = {about.VersionLabel(), about.CompanyLabel(),
+        const QList<QLabel*> texts = {about.VersionLabel(),  about.CompanyLabel(),
                                       about.SoftwareLabel(), about.WebLink(),
-                                      about.SupportLink(),  about.SalesLink()};
+                                      about.SupportLink(),   about.SalesLink()};
         for (QLabel* label : texts) {
             const QFontMetrics metrics(label->font());
             EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width())

@@ -142,6 +142,38 @@ TEST(SplashWindow, KeyComponentOfMinusOneKeepsTheRectangleAndAKeyHidesIt) {
     EXPECT_TRUE(QTest::qWaitFor([&alive] { return alive.isNull(); }, 5000));
 }
 
+// A component is compared as a 16-bit value: 0xFFFF is -1, and keeps the
+// window rectangular too.
+TEST(SplashWindow, KeyComponentOf0xFFFFKeepsTheRectangle) {
+    CSplashWindow plain;
+    ASSERT_TRUE(plain.Create(nullptr, QString(), 0, 0));
+    ASSERT_TRUE(plain.SetBitmap(Picture(40, 20, true), 255, 0xFFFF, 255));
+    EXPECT_FALSE(plain.IsShaped());
+    CSplashWindow shaped;
+    ASSERT_TRUE(shaped.Create(nullptr, QString(), 0, 0));
+    ASSERT_TRUE(shaped.SetBitmap(Picture(40, 20, true), 255, 0, 255));
+    EXPECT_TRUE(shaped.IsShaped());
+}
+
+// Centred on the parent's window rectangle when the screen is not asked for.
+TEST(SplashWindow, CentredOnItsParent) {
+    QWidget parent;
+    parent.setGeometry(130, 90, 500, 300);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    const QRect area = parent.frameGeometry();
+    CSplashWindow splash;
+    ASSERT_TRUE(splash.Create(&parent, QString(), 0, SPLASH_CENTER_PARENT));
+    ASSERT_TRUE(splash.SetBitmap(Picture(40, 20, false), 255, 0, 255));
+    EXPECT_EQ(splash.Position(),
+              QPoint(area.left() + (area.width() - 40) / 2, area.top() + (area.height() - 20) / 2));
+    // With the screen asked for as well, the screen wins.
+    CSplashWindow screen;
+    ASSERT_TRUE(screen.Create(&parent, QString(), 0, SPLASH_CENTER_SCREEN | SPLASH_CENTER_PARENT));
+    ASSERT_TRUE(screen.SetBitmap(Picture(40, 20, false), 255, 0, 255));
+    EXPECT_NE(screen.Position(), splash.Position());
+}
+
 TEST(SplashWindow, ShapedWindowAndMissingPicture) {
     CSplashWindow shaped;
     ASSERT_TRUE(shaped.Create(nullptr, QString(), 0, 0));

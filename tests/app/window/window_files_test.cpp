@@ -353,8 +353,7 @@ TEST_F(WindowFilesTest, MoveOnlyDragIsRefusedFromTheFirstAnswer) {
     EXPECT_FALSE(a.enterAccepted);
     EXPECT_FALSE(a.moveAccepted);
     EXPECT_FALSE(a.dropAccepted);
-    for (const Qt::DropAction action : {a.enter, a.move, a.drop})
-        EXPECT_NE(action, Qt::MoveAction);
+    for (const Qt::DropAction action : {a.enter, a.move, a.drop}) EXPECT_NE(action, Qt::MoveAction);
     EXPECT_TRUE(Rows().isEmpty());
     EXPECT_TRUE(m_frame->PaneText().startsWith(
         "Files can only be copied into the list: this drag offers only to move them"))
@@ -362,8 +361,8 @@ TEST_F(WindowFilesTest, MoveOnlyDragIsRefusedFromTheFirstAnswer) {
     EXPECT_FALSE(m_view->RepairButton()->isEnabled());
 
     // A source that offers a link and a move, of local files: a link.
-    const DropAnswers link = DropWith({QUrl::fromLocalFile("/d/linked.odp")},
-                                      Qt::MoveAction | Qt::LinkAction);
+    const DropAnswers link =
+        DropWith({QUrl::fromLocalFile("/d/linked.odp")}, Qt::MoveAction | Qt::LinkAction);
     EXPECT_TRUE(link.enterAccepted);
     EXPECT_EQ(link.enter, Qt::LinkAction);
     EXPECT_EQ(link.drop, Qt::LinkAction);

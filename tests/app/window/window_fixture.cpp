@@ -16,6 +16,18 @@
 #include "recovery/job_control.h"
 #include "support/package_builder.h"
 
+namespace {
+QString& ProcessSettingsFolder() {
+    static QString folder;
+    return folder;
+}
+}  // namespace
+
+void SetProcessSettingsFolder(const QString& folder) {
+    ProcessSettingsFolder() = folder;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+}
+
 void WindowTest::SetUp() {
     m_tmp = std::make_unique<PrivateTempDir>();
     ASSERT_TRUE(m_tmp->IsValid());
@@ -58,6 +70,8 @@ void WindowTest::TearDown() {
     SetUrlOpenerForTests({});
     CRavelView::SetFileDialogAnswer({});
     CRavelView::SetFolderBrowserAnswer({});
+    // Not into the folder about to go: a later write would make it again.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, ProcessSettingsFolder());
     m_tmp.reset();
 }
 

@@ -70,6 +70,10 @@ protected:
     QStringList m_nextSelection;
 };
 
+// Where the settings of the test program go outside a window test's own
+// folder; each test puts the settings back there when it ends.
+void SetProcessSettingsFolder(const QString& folder);
+
 QByteArray PngOf(const QColor& color, int size = 16);
 // The colour at the middle of a widget as it is drawn now.
 QColor CentreColor(QWidget* widget);
