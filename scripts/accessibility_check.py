@@ -87,8 +87,11 @@ def main():
               "File preview": None}
     for node in walk(frame):
         role = node.getRoleName()
-        if role in ("label", "static") and node.name == "Pelmark" and wanted["status pane"] is None:
-            wanted["status pane"] = node
+        if role == "status bar":
+            for pane in walk(node, limit=3):
+                if pane.getRoleName() in ("label", "static") and pane.name == "Pelmark":
+                    wanted["status pane"] = pane
+                    break
         if role == "progress bar" and node.name in wanted:
             wanted[node.name] = node
         if node.name == "File preview":
@@ -102,6 +105,8 @@ def main():
                   % (key, node.getRoleName(), node.name, node.description, text_of(node)))
             if key != "status pane" and not node.description:
                 failures.append(key + " description")
+            if key == "status pane" and text_of(node) != "Pelmark":
+                failures.append("status pane text")
 
     # Answer No, as a screen-reader user would, through the button's action.
     no = [b for b in buttons if b.name == "No"]

@@ -160,9 +160,11 @@ TEST_F(MainFrameTest, MenuShowsTheKeysThatAct) {
             EXPECT_EQ(triggered.count(), 1) << keys.toString().toStdString();
         }
     }
-    // Ctrl+N and Ctrl+O select files, Ctrl+S saves; nothing removes or repairs.
+    // Ctrl+N and Ctrl+O select files, Ctrl+S saves, Ctrl+Q exits (asking
+    // first: the answer here is No); nothing removes or repairs.
     EXPECT_EQ(keyOwner, (std::map<QString, int>{{"Ctrl+N", ID_FILE_SELECT_FILES},
                                                 {"Ctrl+O", ID_FILE_SELECT_FILES},
+                                                {"Ctrl+Q", ID_APP_EXIT},
                                                 {"Ctrl+S", ID_FILE_SAVE_FILES}}));
     EXPECT_EQ(m_fileDialogRuns, 2);
 }

@@ -51,18 +51,28 @@ protected:
         bool enterAccepted, moveAccepted, dropAccepted;
         Qt::DropAction enter, move, drop;
     };
-    // Drops `urls` as a file manager does that offers `offered`.
-    DropAnswers DropWith(const QList<QUrl>& urls, Qt::DropActions offered) {
+    // Drops `urls` as a file manager does that offers `offered`. As the
+    // toolkit does, the move and the drop reach the view only when it took
+    // the drag as it entered; with `askAnyway` they are handed to the view
+    // all the same, to hear what it would answer.
+    DropAnswers DropWith(const QList<QUrl>& urls, Qt::DropActions offered,
+                         bool askAnyway = false) {
         QMimeData data;
         data.setUrls(urls);
-        // A drop reaches only the widget that took the drag when it entered;
-        // file managers propose a move within one disk.
+        // File managers propose a move within one disk.
         QDragEnterEvent enter(QPoint(400, 200), offered, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(m_view, &enter);
         QDragMoveEvent move(QPoint(410, 210), offered, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(m_view, &move);
         QDropEvent drop(QPointF(410, 210), offered, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(m_view, &drop);
+        if (enter.isAccepted()) {
+            QApplication::sendEvent(m_view, &move);
+            QApplication::sendEvent(m_view, &drop);
+        } else if (askAnyway) {
+            static_cast<QObject*>(m_view)->event(&move);
+            static_cast<QObject*>(m_view)->event(&drop);
+        } else {
+            return {false, false, false, Qt::IgnoreAction, Qt::IgnoreAction, Qt::IgnoreAction};
+        }
         return {enter.isAccepted(), move.isAccepted(), drop.isAccepted(),
                 enter.dropAction(), move.dropAction(), drop.dropAction()};
     }
@@ -345,7 +355,10 @@ TEST_F(WindowFilesTest, DropsTakeOdpInAnyCaseAndSayWhatWasLeftOut) {
 // added, and the status pane says why.
 TEST_F(WindowFilesTest, MoveOnlyDragIsRefusedFromTheFirstAnswer) {
     CreateWindow();
-    const DropAnswers a = DropWith({QUrl::fromLocalFile("/d/moved.odp")}, Qt::MoveAction);
+    // The move and the drop are put to the view even though it refused the
+    // drag as it entered: it refuses them as well.
+    const DropAnswers a =
+        DropWith({QUrl::fromLocalFile("/d/moved.odp")}, Qt::MoveAction, /*askAnyway=*/true);
     std::printf("move-only drag: enter %s/%d, move %s/%d, drop %s/%d, rows %d\n",
                 a.enterAccepted ? "accepted" : "refused", int(a.enter),
                 a.moveAccepted ? "accepted" : "refused", int(a.move),
