@@ -122,7 +122,9 @@ TEST(DrawManager, MetalStrokesAndTheirMirrorImages) {
         const int c = random() / 819;
         for (int k = 0; k < L; ++k) {
             if (x0 - k > 0 && y0 + k < h) stroke[size_t((y0 + k) * w + x0 - k)] = c, ++marked;
-            if (x0 + k < w && y0 - k > 0) stroke[size_t((y0 - k) * w + w - x0 + k)] = c, ++mirrored;
+            // A point off the picture is left out, as the picture does.
+            if (x0 + k < w && y0 - k > 0 && w - x0 + k < w)
+                stroke[size_t((y0 - k) * w + w - x0 + k)] = c, ++mirrored;
         }
     }
     ASSERT_GT(marked, 50);

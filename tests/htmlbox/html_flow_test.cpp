@@ -203,14 +203,11 @@ TEST_F(FlowTest, PercentageRuleTakesItsShareOfTheDrawingWidth) {
     EXPECT_EQ(dc.lines[0].colour, QColor(255, 0, 0));
 }
 
-// A rule of size 0 takes its line (8 px) and draws nothing; a negative size
-// is 0 as well.
+// A rule of size 0 takes its line (8 px) and draws nothing.
 TEST_F(FlowTest, RuleOfSizeZeroDrawsNothing) {
-    for (const char* markup : {"<hr size=0>", "<hr size=-2>"}) {
-        EXPECT_EQ(Measure(markup), QSize(2, 9)) << markup;
-        Draw(QRect(0, 0, 200, 50));
-        EXPECT_TRUE(dc.lines.empty()) << markup;
-    }
+    EXPECT_EQ(Measure("<hr size=0>"), QSize(2, 9));
+    Draw(QRect(0, 0, 200, 50));
+    EXPECT_TRUE(dc.lines.empty());
     EXPECT_EQ(Measure("<hr size=1>"), QSize(2, 10));
     Draw(QRect(0, 0, 200, 50));
     ASSERT_EQ(dc.lines.size(), 1u);

@@ -55,8 +55,7 @@ protected:
     // toolkit does, the move and the drop reach the view only when it took
     // the drag as it entered; with `askAnyway` they are handed to the view
     // all the same, to hear what it would answer.
-    DropAnswers DropWith(const QList<QUrl>& urls, Qt::DropActions offered,
-                         bool askAnyway = false) {
+    DropAnswers DropWith(const QList<QUrl>& urls, Qt::DropActions offered, bool askAnyway = false) {
         QMimeData data;
         data.setUrls(urls);
         // File managers propose a move within one disk.
