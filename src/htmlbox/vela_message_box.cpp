@@ -160,8 +160,9 @@ CVelaMessageBoxTemplate::CVelaMessageBoxTemplate(const VelaMessageBoxParams& par
     m_pMessageText = new QWidget(this);
     m_pMessageText->setObjectName(QStringLiteral("messageText"));
     m_pMessageText->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_pMessageText->setAccessibleName(plain);
+    // Its kind first: naming it makes the interface screen readers get.
     ExposeAsStaticText(m_pMessageText);
+    m_pMessageText->setAccessibleName(plain);
 
     setWindowTitle(m_strCaption);
     UpdateCountdownTitle();

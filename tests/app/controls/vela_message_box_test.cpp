@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPainter>
@@ -541,6 +542,29 @@ TEST_F(VelaBoxTest, RightAlignmentHeaderAndCheckRowsAddToTheLayout) {
 }  // namespace
 
 namespace {
+
+// A screen reader reads the message: the box's description is its plain
+// text, and a static text element holds it (with its text interface).
+TEST_F(VelaBoxTest, TheMessageIsReadByAScreenReader) {
+    CVelaMessageBoxTemplate box(Record(0x24, "Do you <b>really</b> want<br>to exit?"));
+    QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(&box);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+    EXPECT_EQ(dialog->text(QAccessible::Name), "Pelmark");
+    EXPECT_EQ(dialog->text(QAccessible::Description), "Do you really want\nto exit?");
+    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(box.MessageTextElement());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->role(), QAccessible::StaticText);
+    EXPECT_EQ(text->text(QAccessible::Name), "Do you really want\nto exit?");
+    ASSERT_NE(text->textInterface(), nullptr);
+    EXPECT_EQ(text->textInterface()->text(0, text->textInterface()->characterCount()),
+              "Do you really want\nto exit?");
+    EXPECT_EQ(box.MessageTextElement()->geometry(), box.MessageRect());
+    // A name's control characters are read as the box shows them.
+    CVelaMessageBoxTemplate named(Record(0x40, Markup::FromPlain("a\tb.odp")));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&named)->text(QAccessible::Description),
+              "a\\x09b.odp");
+}
 
 // A long check-box label sets the width: the label and 40 pixels for the box
 // and the margins beside it.
