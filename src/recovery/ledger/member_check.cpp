@@ -288,6 +288,12 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
                 // when the directory named the member otherwise.
                 const MemberLedger::Row* other = ledger->Find(name);
                 if (found || name == row->name || (other && !other->Kept())) continue;
+                // Only a name something else backs (the manifest, or a name
+                // every package has) beats the missing one: a header's name
+                // one bit off is otherwise the hit one.
+                if (!listed.contains(name) && name != QLatin1String("mimetype") &&
+                    name != kManifest)
+                    continue;
                 const Sum sum = sumOf(PathOfName(name, moved));
                 for (const Recorded& check : recorded.value(row->name))
                     if (!found && sum.exists && check.size == uint64_t(sum.length) &&
