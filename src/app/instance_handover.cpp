@@ -2,13 +2,12 @@
 
 #include <QDataStream>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QThread>
 
 #include "platform/folders.h"
+#include "platform/single_instance.h"
 
 namespace {
 
@@ -19,9 +18,9 @@ constexpr int kMaxFiles = 10000;  // a sane bound on what one start hands over
 }  // namespace
 
 QString HandoverSocketPath() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) folder = QDir::tempPath();
-    return folder + QStringLiteral("/pelmark-%1.socket").arg(platform::CurrentUserId());
+    // Beside the lock: a socket in a folder others can write to could be
+    // taken by another user first, who would then receive the files.
+    return platform::PrivateRuntimeFile(QStringLiteral("%1.socket").arg(platform::CurrentUserId()));
 }
 
 InstanceHandoverServer::InstanceHandoverServer(QObject* parent)
@@ -34,6 +33,7 @@ InstanceHandoverServer::InstanceHandoverServer(QObject* parent)
 InstanceHandoverServer::~InstanceHandoverServer() = default;
 
 bool InstanceHandoverServer::Listen(const QString& path) {
+    if (path.isEmpty()) return false;
     QLocalServer::removeServer(path);
     return m_pServer->listen(path);
 }
@@ -76,6 +76,7 @@ void InstanceHandoverServer::OnNewConnection() {
 
 bool HandFilesToRunningWindow(const QString& path, const QStringList& files,
                               const QStringList& missing, int timeoutMs) {
+    if (path.isEmpty()) return false;
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     // The running window may be starting up and not listen yet.

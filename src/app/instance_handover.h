@@ -7,9 +7,10 @@
 class QLocalServer;
 
 // A second start with files hands them to the window already running, over a
-// local socket of the user's own (in the user's runtime folder, reachable by
-// that user only). Another user's window is never reached: their start is
-// refused as before.
+// local socket of the user's own (in the private folder of the lock, reachable
+// by that user only). Another user's window is never reached: their start is
+// refused as before. Empty when no private folder can be had: nothing is then
+// handed over, and a second start is refused.
 QString HandoverSocketPath();
 
 // The running window's end: listens once it holds the single-instance lock,

@@ -38,6 +38,12 @@ QStringList LostOf(const RowOutcome& repair, const SaveOutcome& save) {
     for (const QString& line : FileLedger(repair, save).LossLines())
         (line.startsWith("content.xml: ") ? content : lost) << line;
     if (repair.readError != 0) lost << "the file: parts of it could not be read";
+    const SalvageResult& salvage = repair.salvage;
+    for (const QString& name : salvage.gaveUp) lost << name + ": " + kGaveUpText;
+    if (salvage.readingsRanOut && salvage.gaveUp.isEmpty())
+        lost << QString("salvage: ") + kGaveUpText + ", the rest of its readings skipped";
+    if (salvage.refusedAsBomb) lost << QString("salvage: ") + kBombText;
+    if (salvage.noRoom) lost << "salvage: members left out, no room on the working folder's disk";
     if (save.picturesNotCopied > 0)
         lost << QString("media folder: %1 pictures not copied").arg(save.picturesNotCopied);
     else if (save.media == SaveOutcome::Media::Failed)

@@ -58,7 +58,8 @@ MemberLedger FileLedger(const RowOutcome& repair, const SaveOutcome& save) {
 
 bool FileLostSomething(const RowOutcome& repair, const SaveOutcome& save) {
     const SalvageResult& salvage = repair.salvage;
-    return repair.readError != 0 || salvage.slides == SalvageResult::Slides::Salvaged ||
+    return repair.readError != 0 || salvage.readingsRanOut || salvage.refusedAsBomb ||
+           salvage.noRoom || salvage.slides == SalvageResult::Slides::Salvaged ||
            salvage.slides == SalvageResult::Slides::Lost ||
            !FileLedger(repair, save).Losses().empty() || save.picturesNotCopied > 0 ||
            save.media == SaveOutcome::Media::Failed;
@@ -101,6 +102,8 @@ QString FileSummary(const RowOutcome& repair, const SaveOutcome* save) {
         parts << QString("members mended with loss: %1").arg(partly);
     if (const int leftOut = ledger.Count(Fate::LeftOut))
         parts << QString("members left out: %1").arg(leftOut);
+    if (repair.salvage.readingsRanOut) parts << kGaveUpText;
+    if (repair.salvage.refusedAsBomb) parts << kBombText;
     if (save->media == SaveOutcome::Media::Failed && save->picturesNotCopied == 0)
         parts << "media folder not made";
     else if (save->picturesNotCopied > 0)

@@ -10,6 +10,27 @@
 #include "recovery/picture_names.h"
 #include "recovery/write_guard.h"
 
+namespace {
+
+// The name a picture is copied under: its own, unless the folder takes it for
+// the name of an earlier picture that differs from it only in case.
+QString TakeName(const QString& name, MediaCopyResult* result) {
+    if (!result || !result->ignoresCase) return name;
+    const int dot = name.lastIndexOf('.');
+    QString chosen = name;
+    for (int n = 2;; ++n) {
+        const auto taken = result->takenNames.constFind(chosen.toCaseFolded());
+        // The same name again replaces the file, as it does anywhere.
+        if (taken == result->takenNames.cend() || *taken == chosen) break;
+        const QString mark = QString(" (%1)").arg(n);
+        chosen = dot > 0 ? name.left(dot) + mark + name.mid(dot) : name + mark;
+    }
+    result->takenNames.insert(chosen.toCaseFolded(), chosen);
+    return chosen;
+}
+
+}  // namespace
+
 int CopyMediaFiles(const QString& folder, const QString& mediaFolder, MediaCopyResult* result,
                    const std::vector<platform::FileIdentity>* keepIntact, WriteGuard* room,
                    bool decodeNames) {
@@ -24,9 +45,14 @@ int CopyMediaFiles(const QString& folder, const QString& mediaFolder, MediaCopyR
             continue;
         }
         if (!HasPictureExtension(entry.name)) continue;
-        const QString name = decodeNames ? DecodedMemberName(entry.name) : entry.name;
+        const QString name =
+            TakeName(decodeNames ? DecodedMemberName(entry.name) : entry.name, result);
         const QString target = mediaFolder + '/' + name;
         QString refusal;
+        // Looked at again before every picture: a folder swapped for a link,
+        // or for another user's, while the pictures are copied takes no more.
+        if (platform::IsSymLink(mediaFolder) || !platform::OwnedByCurrentUser(mediaFolder))
+            refusal = mediaFolder + " was swapped for a link or another user's folder";
         if (keepIntact) {
             const std::optional<platform::FileIdentity> id = platform::IdentityOf(target);
             if (id && std::find(keepIntact->begin(), keepIntact->end(), *id) != keepIntact->end())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -14,6 +15,11 @@ struct MediaCopyResult {
     // Pictures left out because the destination's disk would fall below its
     // reserve, each with why (they are not counted in `failed`).
     QStringList leftOutForRoom;
+    // Set by the caller when the media folder's file system takes names that
+    // differ only in case for one name: a picture whose name differs from an
+    // earlier one's only in case is copied under a numbered name, "a (2).png".
+    bool ignoresCase = false;
+    QHash<QString, QString> takenNames;  // case-folded name: the name copied under
 };
 
 class WriteGuard;

@@ -20,6 +20,8 @@
 
 namespace {
 
+// Before the damaged file's name, in the name of its repaired package.
+const QString kPackagePrefix = "TORVEX_";
 const QString kSavingHint = "Please wait while .odp file(s) are saving....";
 const QString kSavedHint =
     "Saving of .odp file(s) completed....\n Click exit to end the application or \nSelect new "
@@ -38,6 +40,18 @@ bool IsInput(const SaveRun& run, const QString& path) {
     return id && std::find(run.inputs.begin(), run.inputs.end(), *id) != run.inputs.end();
 }
 
+// Why nothing more is written into the destination, or nothing: the
+// folder is no longer the one the run began with, or no longer the user's.
+QString DestinationSwapped(const SaveRun& run) {
+    QString folder = run.folder;
+    while (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
+    if (!(platform::IdentityOf(folder) == run.destinationId))
+        return run.destination + " was swapped for another folder while the files were saved";
+    if (!platform::OwnedByCurrentUser(folder + "/."))
+        return run.destination + " belongs to another user now";
+    return {};
+}
+
 // Copies the row's pictures into its media folder and logs the outcome.
 void SaveMedia(JobView* view, const QString& path, const QString& workingFolder,
                const QString& mediaFolder, const SaveRun& run, SaveOutcome* outcome,
@@ -50,6 +64,10 @@ void SaveMedia(JobView* view, const QString& path, const QString& workingFolder,
         refusal = mediaFolder + " is a symbolic link, and pictures are never written through one";
     else if (!platform::FolderExists(mediaFolder))
         refusal = mediaFolder + " is there already and is not a folder";
+    else if (!platform::OwnedByCurrentUser(mediaFolder))
+        refusal = mediaFolder +
+                  " belongs to another user, and pictures are put only in a "
+                  "folder of the user's own";
     if (!refusal.isEmpty()) {
         outcome->media = SaveOutcome::Media::Failed;
         view->AppendLog(path + " media content not copied: " + refusal + "....\r\n", kLogRed);
@@ -57,6 +75,7 @@ void SaveMedia(JobView* view, const QString& path, const QString& workingFolder,
     }
 
     MediaCopyResult copy;
+    copy.ignoresCase = run.ignoresCase;
     CopyMediaFiles(workingFolder, mediaFolder, &copy, &run.inputs, room, run.completePackages);
     // A picture left out for the reserve is one not copied: it is lost.
     for (const QString& leftOut : copy.leftOutForRoom)
@@ -101,6 +120,12 @@ void SaveRow(JobView* view, const QString& path, int row, const WorkArea& area,
                                  ? ", as another run is saving a file of that name....\r\n"
                                  : ", as an earlier file of this run has the same name....\r\n"),
                         kLogBlack);
+
+    if (const QString swapped = DestinationSwapped(run); !swapped.isEmpty()) {
+        outcome->failure = swapped;
+        view->AppendLog(path + " saving of file failed: " + outcome->failure + "\r\n", kLogRed);
+        return;
+    }
 
     // Packing over a file given to repair would destroy it (its name is
     // compared by the file itself, so no spelling or link gets round it).
@@ -193,7 +218,7 @@ SaveTarget ReserveSaveTarget(SaveRun* run, const QString& path, int row,
     // A package of another kind keeps its own extension.
     const PackageKind kind =
         repairedKind ? *repairedKind : DetectPackageKind(WorkArea::OfRow(path, row).Folder());
-    const QString packageName = "TORVEX_" + PackageFileName(fileName, kind);
+    const QString packageName = kPackagePrefix + PackageFileName(fileName, kind);
     // The media folder keeps the whole file name before its number: "x.odp (2)_MediaContent".
     const auto mediaName = [&fileName](int n) {
         return (n < 2 ? fileName : fileName + QString(" (%1)").arg(n)) + "_MediaContent";
@@ -202,9 +227,12 @@ SaveTarget ReserveSaveTarget(SaveRun* run, const QString& path, int row,
     // into the same destination never reports a name this one then takes.
     SaveTarget target;
     int n = 1;
+    const auto key = [run](const QString& name) {
+        return run->ignoresCase ? name.toCaseFolded() : name;
+    };
     for (;; ++n) {
-        if (run->takenPackages.contains(Numbered(packageName, n)) ||
-            run->takenMediaFolders.contains(mediaName(n)))
+        if (run->takenPackages.contains(key(Numbered(packageName, n))) ||
+            run->takenMediaFolders.contains(key(mediaName(n))))
             continue;
         auto reservation = std::make_shared<platform::NameReservation>();
         const int held = reservation->Reserve(run->folder + Numbered(packageName, n));
@@ -219,8 +247,8 @@ SaveTarget ReserveSaveTarget(SaveRun* run, const QString& path, int row,
         }
         break;
     }
-    run->takenPackages.insert(Numbered(packageName, n));
-    run->takenMediaFolders.insert(mediaName(n));
+    run->takenPackages.insert(key(Numbered(packageName, n)));
+    run->takenMediaFolders.insert(key(mediaName(n)));
     target.number = n;
     target.packageName = Numbered(packageName, n);
     target.packagePath = run->folder + target.packageName;
@@ -235,6 +263,16 @@ bool OpenSaveRun(JobParams* params, SaveRun* run) {
     const QString destination = view->DestinationText();
     if (!platform::FolderExists(destination)) {
         view->ShowMessage("Please select a valid folder path.", kMsgInfo);
+        return false;
+    }
+    // Another user could swap what is in their folder for links, or read
+    // the packages: they are saved only in a folder the user owns (the
+    // folder itself, when the path is a link to it).
+    if (!platform::OwnedByCurrentUser(destination + "/.")) {
+        view->ShowMessage(Markup::FromPlain(destination) +
+                              Markup("<br>belongs to another user. Please select a folder of "
+                                     "your own."),
+                          kMsgInfo);
         return false;
     }
 
@@ -252,6 +290,8 @@ bool OpenSaveRun(JobParams* params, SaveRun* run) {
 
     run->destination = destination;
     run->folder = destination.endsWith('/') ? destination : destination + '/';
+    run->destinationId = platform::IdentityOf(destination);
+    run->ignoresCase = platform::FolderIgnoresCase(run->folder);
     const int rowCount = view->FileRowCount();
     run->completePackages = params->completePackages;
     for (int row = 0; row < rowCount; ++row)
@@ -339,6 +379,9 @@ SaveRunOutcome RunSave(JobParams* params, RowRunner* runner, const SaveRunOption
     SaveRun run;
     if (!OpenSaveRun(params, &run)) return result;
     result.destinationAccepted = true;
+    // What a run killed half way left there (a package half written, a name
+    // held for one) goes, as working folders left by such a run do.
+    platform::ReclaimLeftovers(run.folder, kPackagePrefix);
     if (options.helperThreads >= 0) run.helperThreads = options.helperThreads;
 
     const int count = view->FileRowCount();

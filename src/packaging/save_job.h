@@ -58,7 +58,12 @@ struct SaveRun {
     QString destination;  // as the view gave it
     QString folder;       // the same, ending with "/"
     std::vector<platform::FileIdentity> inputs;
-    QSet<QString> takenPackages;
+    // The destination as the run found it: a destination swapped for another
+    // folder (or a link to one) while the run goes on takes no more files.
+    std::optional<platform::FileIdentity> destinationId;
+    // Names that differ only in case are one name there: they are numbered.
+    bool ignoresCase = false;
+    QSet<QString> takenPackages;  // case-folded where the destination ignores case
     QSet<QString> takenMediaFolders;
     // The package names this run holds against other runs into the same
     // destination, until it ends.

@@ -135,8 +135,39 @@ int64_t ReadOnlyFile::Size() const {
     return st.st_size;
 }
 
+void ReadOnlyFile::LimitReads(int64_t bytes) {
+    m_readLimit = bytes;
+    m_bytesRead = 0;
+    m_readsRanOut = false;
+}
+
 int64_t ReadOnlyFile::ReadAt(int64_t offset, void* buffer, int64_t count) const {
     if (m_fd < 0) return -1;
+    int64_t taken = 0;
+    bool cut = false;
+    if (m_readLimit >= 0 && count > 0) {
+        // Taken before the read, so that threads reading at once share the
+        // limit; what the read did not use is given back after it.
+        const int64_t before = m_bytesRead.fetch_add(count, std::memory_order_relaxed);
+        taken = count;
+        const int64_t left = std::max<int64_t>(m_readLimit - before, 0);
+        if (left < count) {
+            cut = true;
+            count = left;
+        }
+    }
+    const int64_t done = ReadWithin(offset, buffer, count);
+    // Ran out only when the file held more than the limit let through.
+    char next = 0;
+    if (cut && done == count && (count > 0 || ReadWithin(offset, &next, 1) == 1))
+        m_readsRanOut = true;
+    if (taken > std::max<int64_t>(done, 0))
+        m_bytesRead.fetch_sub(taken - std::max<int64_t>(done, 0), std::memory_order_relaxed);
+    return done;
+}
+
+int64_t ReadOnlyFile::ReadWithin(int64_t offset, void* buffer, int64_t count) const {
+    if (count == 0) return 0;
     char* p = static_cast<char*>(buffer);
     int64_t done = 0;
     // An injected fault ends the read where it starts, as a bad sector does.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -42,9 +43,22 @@ public:
     };
     const ReadFailure& FirstReadFailure() const { return m_failure; }
 
+    // At most `bytes` are read from now on, by all threads together: a read
+    // past them reads nothing, as at the end of the file. A negative count
+    // lifts the limit.
+    void LimitReads(int64_t bytes);
+    // Whether a read was cut short by the limit since it was set.
+    bool ReadsRanOut() const { return m_readsRanOut.load(std::memory_order_relaxed); }
+
 private:
+    // ReadAt once the limit has had its say.
+    int64_t ReadWithin(int64_t offset, void* buffer, int64_t count) const;
+
     int m_fd = -1;
     mutable ReadFailure m_failure;
+    int64_t m_readLimit = -1;
+    mutable std::atomic<int64_t> m_bytesRead{0};
+    mutable std::atomic<bool> m_readsRanOut{false};
     std::shared_ptr<const std::vector<ReadFault>> m_faults;  // reads made to fail, for tests
 };
 

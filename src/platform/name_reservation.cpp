@@ -24,18 +24,21 @@ QByteArray FolderOf(const QByteArray& path) {
 // A locked empty file under a short name of its own in `folder`.
 int CreateLockedFile(const QByteArray& folder, QByteArray* path) {
     int error = 0;
-    const std::optional<QString> made = CreateTempFileIn(QFile::decodeName(folder), &error);
+    // Locked from the moment it is made, so that no run reclaims it.
+    const std::optional<QString> made =
+        CreateTempFileIn(QFile::decodeName(folder), &error, OnAbandon::Remove);
     if (!made) {
         errno = error;
         return -1;
     }
     *path = QFile::encodeName(*made);
-    const int fd = ::open(path->constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = TakeTempLock(*made);
+    ForgetOnAbandon(*made);  // the caller removes the name at once
     if (fd < 0) {
         ::unlink(path->constData());
+        errno = EBADF;
         return -1;
     }
-    ::flock(fd, LOCK_EX);  // nobody else knows the file yet
     return fd;
 }
 
@@ -93,6 +96,9 @@ int NameReservation::Reserve(const QString& path) {
 
 void NameReservation::HandOver(const QString& tempPath) {
     if (m_next >= 0) ::close(m_next);
+    // Locked since it was made, when it is one of ours: the lock is kept.
+    m_next = TakeTempLock(tempPath);
+    if (m_next >= 0) return;
     m_next = ::open(QFile::encodeName(tempPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (m_next >= 0) ::flock(m_next, LOCK_EX);
 }

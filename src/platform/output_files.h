@@ -29,9 +29,26 @@ int ReplaceFile(const QString& from, const QString& to);
 // Deletes a file made by CreateTempFileIn.
 void DiscardTempFile(const QString& path);
 
+// A file made by CreateTempFileIn with OnAbandon::Remove is locked while this
+// process has it. Hands its open, locked descriptor to the caller (who then
+// keeps the file locked), or -1 when there is none.
+int TakeTempLock(const QString& path);
+
+// Removes what runs that were killed half way left in `folder`: temporary
+// files (".pelmark-" and six letters or digits) and empty files whose name
+// starts with `packagePrefix` (a name held for a package never written),
+// where they are plain files of this user's with one name that no live run
+// holds locked. Returns how many went.
+int ReclaimLeftovers(const QString& folder, const QString& packagePrefix);
+
 // Deletes every file made with OnAbandon::Remove that is still there. Meant
 // for the last moments of a program that is being abandoned.
 void DeleteAbandonedTempFiles();
+
+// Whether the file system of `folder` takes names that differ only in case
+// for the same name (FAT, exFAT, a case-folding ext4 folder): a file made
+// there is looked for under its name with the case of its letters swapped.
+bool FolderIgnoresCase(const QString& folder);
 
 // Creates one folder level. 0, or errno (EEXIST when the name is taken).
 int CreateOutputFolder(const QString& path);

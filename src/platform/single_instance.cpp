@@ -23,17 +23,24 @@ bool IsPrivateFolder(const QByteArray& path) {
 
 }  // namespace
 
-QString DefaultInstanceLockPath() {
+QString PrivateRuntimeFile(const QString& name) {
     // Each user has a window of their own: nobody else can hold (or plant)
-    // the lock that keeps a user's second window from starting.
+    // the lock that keeps a user's second window from starting, or listen
+    // where the second start hands its files over.
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && IsPrivateFolder(runtime))
-        return QFile::decodeName(runtime) + QStringLiteral("/pelmark-QUARNELv1.lock");
+        return QFile::decodeName(runtime) + QStringLiteral("/pelmark-") + name;
     const QByteArray own =
         QFile::encodeName(TempPath() + QString("pelmark-%1").arg(CurrentUserId()));
     if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST) return {};
+    // One that was there already (made by another user, or opened to others)
+    // is refused, not put right: its owner may be the one waiting on it.
     if (!IsPrivateFolder(own)) return {};
-    return QFile::decodeName(own) + QStringLiteral("/QUARNELv1.lock");
+    return QFile::decodeName(own) + '/' + name;
+}
+
+QString DefaultInstanceLockPath() {
+    return PrivateRuntimeFile(QStringLiteral("QUARNELv1.lock"));
 }
 
 SingleInstanceLock::~SingleInstanceLock() {

@@ -31,9 +31,14 @@ private:
     int m_nError = 0;
 };
 
-// The window program's lock file: in $XDG_RUNTIME_DIR when that is a private
-// folder of the user's, else in a private folder "pelmark-<uid>" (mode 0700)
-// in the temporary folder. Empty when neither can be had.
+// A file named `name` of the window program's own in a folder only this user
+// can reach: $XDG_RUNTIME_DIR (as "pelmark-" + `name`) when that is a private
+// folder of the user's, else a folder "pelmark-<uid>" in the temporary folder,
+// made with mode 0700 and used only while it is the user's own, not a link,
+// and closed to others. Empty when neither can be had.
+QString PrivateRuntimeFile(const QString& name);
+
+// The window program's lock file, in the private folder above.
 QString DefaultInstanceLockPath();
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "staged_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +102,9 @@ int StagedFile::Create(const QString& finalPath) {
         !g_unnamedRefused.load(std::memory_order_relaxed)) {
         const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kFileMode);
         if (fd >= 0) {
+            // Locked while it is ours, under whatever name it comes to have:
+            // a later run reclaims only leftovers nobody holds.
+            ::flock(fd, LOCK_EX | LOCK_NB);
             m_fd = fd;
             return 0;
         }
@@ -109,6 +113,7 @@ int StagedFile::Create(const QString& finalPath) {
     }
     const int fd = CreateShortNamed(folder, &m_tempPath);
     if (fd < 0) return errno;
+    ::flock(fd, LOCK_EX | LOCK_NB);
     // Half-written under a name of its own: an abandoned run removes it.
     RemoveOnAbandon(QFile::decodeName(m_tempPath));
     m_fd = fd;
@@ -138,11 +143,11 @@ int StagedFile::Commit() {
                 error = LinkUnderShortName(self, FolderOf(m_finalPath), &m_tempPath);
         }
     }
-    ::close(m_fd);
-    m_fd = -1;
     if (error == 0 && !m_tempPath.isEmpty() &&
         ::rename(m_tempPath.constData(), m_finalPath.constData()) != 0)
         error = errno;
+    ::close(m_fd);  // after the move: the short name is never there unlocked
+    m_fd = -1;
     if (error != 0 && !m_tempPath.isEmpty()) ::unlink(m_tempPath.constData());
     if (!m_tempPath.isEmpty()) ForgetOnAbandon(QFile::decodeName(m_tempPath));
     m_tempPath.clear();

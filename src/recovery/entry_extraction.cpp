@@ -44,6 +44,7 @@ MemberOutcome OutcomeOf(const MemberOutput& output) {
             return MemberOutcome::Stopped;
         case WriteVerdict::NoRoom:
             return MemberOutcome::NoRoom;
+        case WriteVerdict::Bomb:  // the extraction sets no limit on what it writes in all
         case WriteVerdict::Go:
             break;
     }

@@ -18,6 +18,10 @@ void WriteGuard::Look() {
 
 WriteVerdict WriteGuard::Check(int64_t count) {
     if (m_running && m_running->load(std::memory_order_relaxed) == 0) return WriteVerdict::Stopped;
+    if (m_totalLeft >= 0) {
+        if (count > m_totalLeft) return WriteVerdict::Bomb;
+        m_totalLeft -= count;
+    }
     // Other programs (and other jobs) write too: look again after every MiB,
     // and before a write the last look says would not fit.
     if (!m_known || m_sinceLook + count > kQueryEvery || count > m_headroom) Look();

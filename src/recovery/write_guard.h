@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@ enum class WriteVerdict {
     Go,
     Stopped,  // the user asked the job to stop
     NoRoom,   // the write would leave less than the reserve free
+    Bomb,     // the write would take what is written past the limit set for it
 };
 
 // Watches what is written into one folder (a working folder, the
@@ -35,6 +37,9 @@ public:
 
     // Whether `count` more bytes may be written.
     WriteVerdict Check(int64_t count);
+    // From now on, at most `bytes` more are written in all (a package that
+    // would write far more than it holds is a bomb, not a presentation).
+    void LimitTotal(int64_t bytes) { m_totalLeft = std::max<int64_t>(bytes, 0); }
     // The reserve last seen, in bytes (0 before the first look).
     uint64_t Reserve() const { return m_reserve; }
     // "writing it would leave less than N MiB free on the disk of " + `where`.
@@ -50,4 +55,5 @@ private:
     int64_t m_headroom = 0;   // bytes that may still be written before the reserve
     int64_t m_sinceLook = 0;  // bytes allowed since the file system was asked
     uint64_t m_reserve = 0;
+    int64_t m_totalLeft = -1;  // -1: no limit
 };

@@ -46,6 +46,25 @@ TEST_F(MediaCopyTest, LaterPictureOfTheSameNameReplacesTheEarlier) {
     EXPECT_EQ(ReadBytes(Path("media/p.png")), QByteArray("second"));
 }
 
+// Where the file system takes names that differ only in case for one name,
+// such pictures would land in one file: the later ones are numbered. The same
+// name again still replaces the file.
+TEST_F(MediaCopyTest, NamesThatDifferOnlyInCaseAreNumberedWhereTheFolderIgnoresCase) {
+    WriteBytes(Path("work/A/P.png"), "first");
+    WriteBytes(Path("work/b/p.png"), "second");
+    WriteBytes(Path("work/c/p.PNG"), "third");
+    WriteBytes(Path("work/d/p.png"), "fourth");
+    MakeFolder(Path("media"));
+    MediaCopyResult result;
+    result.ignoresCase = true;
+    CopyMediaFiles(Path("work"), Path("media"), &result);
+    EXPECT_EQ(NamesIn(Path("media")), (QStringList{"P.png", "p (2).png", "p (3).PNG"}));
+    EXPECT_EQ(ReadBytes(Path("media/P.png")), QByteArray("first"));
+    EXPECT_EQ(ReadBytes(Path("media/p (2).png")), QByteArray("fourth"));
+    EXPECT_EQ(ReadBytes(Path("media/p (3).PNG")), QByteArray("third"));
+    EXPECT_EQ(result.copied, 4);
+}
+
 TEST_F(MediaCopyTest, EarlierMediaFolderKeepsItsOtherFiles) {
     WriteBytes(Path("media/kept.png"), "kept");
     WriteBytes(Path("media/p.png"), "old");

@@ -1,6 +1,7 @@
 #include "packaging/save_job.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -270,6 +271,41 @@ TEST_F(SaveJobTest, RefusedDestinationChangesNothing) {
         EXPECT_EQ(m_control.IsProcessRunning(), 0);
     }
     EXPECT_TRUE(NamesIn(Path("out")).isEmpty());
+}
+
+// Another user could swap what is in their folder for links to the user's
+// files: a destination of theirs is refused, with the reason, before anything
+// changes.
+TEST_F(SaveJobTest, AnotherUsersDestinationIsRefusedWithTheReason) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a folder away";
+    AddRow("/talks/plan.odp", true);
+    MakeFolder(Path("theirs"));
+    ASSERT_EQ(::chown(QFile::encodeName(Path("theirs")).constData(), 65534, 65534), 0);
+    m_view.destination = Path("theirs");
+    EXPECT_EQ(SaveWorker(&m_params), 0);
+    EXPECT_EQ(m_view.calls, QStringList{"ShowMessage"});
+    ASSERT_EQ(m_view.messages.size(), 1u);
+    EXPECT_EQ(m_view.messages[0].text,
+              Path("theirs") + "<br>belongs to another user. Please select a folder of your own.");
+    EXPECT_EQ(m_control.IsProcessRunning(), 0);
+    EXPECT_TRUE(NamesIn(Path("theirs")).isEmpty());
+}
+
+// What a run killed while it wrote left in the destination goes with the
+// next run's save: its half-written temporary, and the empty file that held
+// a package's name.
+TEST_F(SaveJobTest, LeftoversOfAKilledRunInTheDestinationAreReclaimed) {
+    AddRow("/talks/plan.odp", true);
+    WriteBytes(Path("out/.pelmark-Ab12Cd"), "half a package");
+    WriteBytes(Path("out/TORVEX_other.odp"), "");
+    WriteBytes(Path("out/TORVEX_kept.odp"), "an earlier package");
+    m_view.destination = Path("out");
+    SaveWorker(&m_params);
+    const QStringList left = NamesIn(Path("out"));
+    EXPECT_FALSE(left.contains(".pelmark-Ab12Cd")) << left.join(' ').toStdString();
+    EXPECT_FALSE(left.contains("TORVEX_other.odp"));
+    EXPECT_TRUE(left.contains("TORVEX_kept.odp"));
+    EXPECT_TRUE(left.contains("TORVEX_plan.odp"));
 }
 
 TEST_F(SaveJobTest, BeginRefusesWhileAJobRuns) {

@@ -44,6 +44,26 @@ TEST(ReadOnlyFile, ReadsAtOffsetsAndStopsAtTheEnd) {
     EXPECT_EQ(file.ReadAt(1000, buffer, 8), 0);
 }
 
+TEST(ReadOnlyFile, ReadsNoMoreThanItsLimitAndSaysSo) {
+    PrivateTempDir tmp;
+    Write(tmp.Path("f"), "0123456789");
+    platform::ReadOnlyFile file;
+    ASSERT_EQ(file.Open(tmp.Path("f")), 0);
+    file.LimitReads(6);
+    char buffer[8] = {};
+    // What the end of the file leaves unread is not counted.
+    EXPECT_EQ(file.ReadAt(8, buffer, 8), 2);
+    EXPECT_EQ(file.ReadAt(0, buffer, 3), 3);
+    EXPECT_FALSE(file.ReadsRanOut());
+    EXPECT_EQ(file.ReadAt(3, buffer, 4), 1);  // one byte was left
+    EXPECT_EQ(buffer[0], '3');
+    EXPECT_TRUE(file.ReadsRanOut());
+    EXPECT_EQ(file.ReadAt(0, buffer, 1), 0);
+    file.LimitReads(-1);
+    EXPECT_FALSE(file.ReadsRanOut());
+    EXPECT_EQ(file.ReadAt(0, buffer, 8), 8);
+}
+
 TEST(ReadOnlyFile, ReportsWhyItCannotOpen) {
     PrivateTempDir tmp;
     platform::ReadOnlyFile file;

@@ -1,13 +1,18 @@
 #include "platform/staged_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
 
 #include "platform/folders.h"
+#include "platform/output_files.h"
 #include "support/private_temp_dir.h"
 #include "support/qt_printers.h"
 #include "support/test_files.h"
@@ -103,5 +108,62 @@ TEST_P(StagedFileWays, AFolderThatIsNotThereIsReported) {
 INSTANTIATE_TEST_SUITE_P(Platform, StagedFileWays,
                          ::testing::Values(Way{"Unnamed", true}, Way{"Named", false}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+
+namespace {
+
+// A file held open and locked, as a live run holds what it writes.
+class Held {
+public:
+    explicit Held(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {
+        EXPECT_GE(m_fd, 0);
+        EXPECT_EQ(::flock(m_fd, LOCK_EX | LOCK_NB), 0);
+    }
+    ~Held() { ::close(m_fd); }
+
+private:
+    int m_fd;
+};
+
+TEST(ReclaimLeftovers, RemovesOnlyWhatNoLiveRunHoldsOfOurNaming) {
+    PrivateTempDir tmp;
+    const QString d = tmp.Path("dest") + '/';
+    ASSERT_TRUE(QDir().mkpath(d));
+    WriteBytes(d + ".pelmark-abc123", "half a package");  // a killed run's temporary
+    WriteBytes(d + "TORVEX_a.odp", "");                   // a name it held
+    WriteBytes(d + ".pelmark-live12", "being written");
+    WriteBytes(d + "TORVEX_live.odp", "");
+    WriteBytes(d + "TORVEX_b.odp", "a package");
+    WriteBytes(d + ".pelmark-toolong", "not one of ours");
+    WriteBytes(d + "notes.txt", "");
+    WriteBytes(d + "target", "kept");
+    ASSERT_TRUE(QFile::link(d + "target", d + ".pelmark-link12"));
+    WriteBytes(d + ".pelmark-twice1", "two names");
+    ASSERT_EQ(::link(QFile::encodeName(d + ".pelmark-twice1").constData(),
+                     QFile::encodeName(d + "second").constData()),
+              0);
+    int error = 0;
+    const std::optional<QString> ours =
+        platform::CreateTempFileIn(d, &error, platform::OnAbandon::Remove);
+    ASSERT_TRUE(ours);
+    {
+        const Held live(d + ".pelmark-live12");
+        const Held liveName(d + "TORVEX_live.odp");
+        EXPECT_EQ(platform::ReclaimLeftovers(d, "TORVEX_"), 2);
+    }
+    QStringList left = QDir(d).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    left.removeAll(QFileInfo(*ours).fileName());  // this process still has it
+    left.sort();
+    EXPECT_EQ(left, QStringList({".pelmark-link12", ".pelmark-live12", ".pelmark-toolong",
+                                 ".pelmark-twice1", "TORVEX_b.odp", "TORVEX_live.odp", "notes.txt",
+                                 "second", "target"}));
+    EXPECT_TRUE(QFile::exists(*ours));
+    platform::DiscardTempFile(*ours);
+    EXPECT_FALSE(QFile::exists(*ours));
+    // Once nobody holds them, the next run takes them.
+    EXPECT_EQ(platform::ReclaimLeftovers(d, "TORVEX_"), 2);
+}
 
 }  // namespace

@@ -699,6 +699,19 @@ TEST(WriteGuard, KeepsOneGiBOrFivePercentWhicheverIsMore) {
     EXPECT_EQ(blind.Check(1), WriteVerdict::Stopped);
 }
 
+TEST(WriteGuard, RefusesWhatWouldTakeTheTotalPastItsLimitWhateverTheRoom) {
+    const uint64_t GiB = uint64_t(1) << 30;
+    WriteGuard guard("/w/", nullptr, [&](const QString&) {
+        return std::optional<platform::DiskSpace>({100 * GiB, 200 * GiB});
+    });
+    guard.LimitTotal(10);
+    EXPECT_EQ(guard.Check(6), WriteVerdict::Go);
+    EXPECT_EQ(guard.Check(5), WriteVerdict::Bomb);
+    EXPECT_EQ(guard.Check(4), WriteVerdict::Go);
+    EXPECT_EQ(guard.Check(1), WriteVerdict::Bomb);
+    EXPECT_EQ(guard.Check(0), WriteVerdict::Go);
+}
+
 // A member name near the file system's limit is written under it; one past it
 // is written under a shortened name that keeps its extension, with a log line.
 TEST(ExtractEntries, NamesTooLongForTheFileSystemAreShortenedNotLost) {

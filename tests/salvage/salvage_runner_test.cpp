@@ -177,6 +177,29 @@ std::vector<Case> Cases() {
     };
 }
 
+// A package made of plausible local headers, each claiming the next 64 KiB:
+// every one is a place a member could start, and each is read by every
+// account of it. The readings stop at the budget, the members they did not
+// get to are told as given up, and what was whole before them stays.
+TEST_F(Salvage, ReadingsPastTheBudgetAreSkippedAndToldAsGivenUp) {
+    const ContentFixture content = ContentXml(3);
+    PackageBuilder p;
+    p.Stored("mimetype", kMime).Deflated("content.xml", content.bytes);
+    LocalHeader h;
+    h.name = "h.xml";
+    h.compressedSize = h.uncompressedSize = 65536;
+    for (int i = 0; i < 16000; ++i) p.Header(h);
+    const QString path = Write(p.Bytes());
+    RecordingJobView view({path});
+    const SalvageResult result = Repair(view, true);
+
+    EXPECT_TRUE(result.readingsRanOut);
+    EXPECT_EQ(SlideNames(Content()), PageNames(1, 3));
+    QString log;
+    for (const auto& line : view.log) log += line.text;
+    EXPECT_TRUE(log.contains("gave up: too many readings")) << log.toStdString();
+}
+
 TEST_F(Salvage, EachDamageKeepsTheSlidesItMust) {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);

@@ -7,11 +7,11 @@
 #include "platform/files.h"
 #include "recovery/crc32.h"
 #include "recovery/local_header_record.h"
+#include "recovery/salvage/block_reader.h"
 #include "recovery/zip_cursor.h"
 
 namespace {
 
-constexpr int64_t kBlock = 256 * 1024;
 // A descriptor without its signature, and with it.
 constexpr int64_t kBareDescriptorBytes = zip::descriptor::kSize - zip::kSignatureBytes;
 constexpr int64_t kDescriptorBytes = zip::descriptor::kSize;
@@ -21,27 +21,6 @@ constexpr uint16_t kMaxVersionNeeded = 63;
 // field take more (the extra field of a zip64 member with its timestamps
 // and Unicode path takes a few hundred bytes).
 constexpr int64_t kLongestNameAndExtra = zip::local::kSize + 1023 + 4096;
-
-// The first local header signature at or after `from` that starts before
-// `to`; -1 when there is none.
-int64_t NextLocalSignature(const platform::ReadOnlyFile& file, int64_t from, int64_t to,
-                           int64_t length) {
-    std::vector<char> block;
-    for (int64_t at = from; at < to; at += kBlock) {
-        const int64_t want = std::min(kBlock + zip::kSignatureBytes - 1,
-                                      std::min(to + zip::kSignatureBytes - 1, length) - at);
-        if (want < zip::kSignatureBytes) return -1;
-        block.resize(size_t(want));
-        const int64_t got = file.ReadAt(at, block.data(), want);
-        if (got < zip::kSignatureBytes) return -1;
-        const void* hit = memmem(block.data(), size_t(got), "PK\x03\x04", zip::kSignatureBytes);
-        if (hit) {
-            const int64_t q = at + (static_cast<const char*>(hit) - block.data());
-            return q < to ? q : -1;
-        }
-    }
-    return -1;
-}
 
 // A local header whose fixed fields could be a writer's: a signature met
 // inside other data (a picture, a stored package) seldom is, and is not read.
@@ -132,6 +111,9 @@ std::vector<SettledMember> SearchClaims(const platform::ReadOnlyFile& file, int6
     }
 
     std::vector<SettledMember> found;
+    // The claims are searched in file order, each through one block at a
+    // time: no byte of a claim is read twice for its signatures.
+    BlockReader signatures(file, length);
     for (const WalkedClaim& claim : doubtful) {
         if (!keepRunning()) return found;
         const LocalHeaderRecord& r = *claim.record;
@@ -166,10 +148,11 @@ std::vector<SettledMember> SearchClaims(const platform::ReadOnlyFile& file, int6
         const int64_t claimEnd = std::min(ClaimEnd(r), length);
         int64_t at = dataEnd >= 0 ? dataEnd : r.headerOffset + zip::kSignatureBytes;
         int64_t firstHeader = -1, firstGood = -1;
+        signatures.Limit(claimEnd + zip::kSignatureBytes - 1);
         while (at < claimEnd) {
             if (!keepRunning()) return found;
-            const int64_t q = NextLocalSignature(file, at, claimEnd, length);
-            if (q < 0) break;
+            const int64_t q = signatures.FindHeader(at);
+            if (q < 0 || q >= claimEnd) break;
             if (firstHeader < 0 && q >= dataOffset) firstHeader = q;
             const SettledMember* known = settledAt.value(q, nullptr);
             std::optional<SettledMember> member;

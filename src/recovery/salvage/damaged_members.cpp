@@ -35,7 +35,9 @@ void Runner::TryMember(const Member& m) {
     attempt.decoded = NewTempFile();
     if (!attempt.decoded) return;
     QTemporaryFile* out = attempt.decoded.get();
-    const ByteSink sink = [out](const char* data, int64_t n) { return out->write(data, n) == n; };
+    const ByteSink sink = [this, out](const char* data, int64_t n) {
+        return Room(n) && out->write(data, n) == n;
+    };
     if (m.copied || m.method == 0) {
         const int64_t want = m.recorded.sizeKnown ? int64_t(m.recorded.size) : m.end - m.dataOffset;
         const int64_t count = std::min(want, m_length - m.dataOffset);
@@ -109,10 +111,10 @@ bool Runner::PutBitRight(const Member& m, const Attempt& attempt) {
     QTemporaryFile* out = repaired.get();
     uint32_t crc = 0;
     uint64_t length = 0;
-    const ByteSink sink = [out, &crc, &length](const char* data, int64_t n) {
+    const ByteSink sink = [this, out, &crc, &length](const char* data, int64_t n) {
         crc = Crc32(crc, data, size_t(n));
         length += uint64_t(n);
-        return out->write(data, n) == n;
+        return Room(n) && out->write(data, n) == n;
     };
     // Accepted only when the whole member is then what was recorded.
     if (!m_steps.repairBit(m_package, damaged, m_keepRunning, sink) || !out->flush() ||

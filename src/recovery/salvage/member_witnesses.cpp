@@ -97,24 +97,32 @@ Claim CentralClaim(const CentralEntry& e) {
 }
 
 // An extra field of `count` bytes at `at` that is made of whole records, or
-// of whole records and zero bytes of padding.
+// of whole records and zero bytes of padding. Read as far as it goes: the
+// record headers, then the padding up to its first byte that is not zero
+// (most lengths one bit off are told apart in a few bytes, not in as many
+// as they claim).
 bool IsExtraField(const platform::ReadOnlyFile& file, int64_t at, int64_t count) {
     if (count == 0) return true;
-    std::vector<unsigned char> bytes(static_cast<size_t>(count));
-    if (file.ReadAt(at, bytes.data(), count) != count) return false;
-    zip::Cursor c(bytes.data(), bytes.size());
-    while (c.Has(zip::kExtraRecordHeader)) {
-        const size_t record = c.Position();
+    unsigned char last = 0;
+    if (file.ReadAt(at + count - 1, &last, 1) != 1) return false;  // the file holds it all
+    int64_t p = 0;
+    unsigned char h[zip::kExtraRecordHeader];
+    while (p + int64_t(zip::kExtraRecordHeader) <= count) {
+        if (file.ReadAt(at + p, h, sizeof h) != int64_t(sizeof h)) return false;
+        zip::Cursor c(h, sizeof h);
         c.U16();
-        const uint16_t size = c.U16();
-        if (!c.Has(size)) {
-            c.Seek(record);
-            break;
-        }
-        c.Skip(size);
+        const int64_t size = c.U16();
+        if (p + int64_t(sizeof h) + size > count) break;
+        p += int64_t(sizeof h) + size;
     }
-    return std::all_of(bytes.begin() + qsizetype(c.Position()), bytes.end(),
-                       [](unsigned char b) { return b == 0; });
+    unsigned char padding[256];
+    while (p < count) {
+        const int64_t n = std::min<int64_t>(sizeof padding, count - p);
+        if (file.ReadAt(at + p, padding, n) != n) return false;
+        if (std::any_of(padding, padding + n, [](unsigned char b) { return b != 0; })) return false;
+        p += n;
+    }
+    return true;
 }
 
 // Where the data may start after a local header at `at`: by the name and
@@ -293,11 +301,7 @@ std::vector<SettledMember> HearWitnesses(const platform::ReadOnlyFile& file, int
                                          const std::function<bool()>& keepRunning) {
     std::vector<SettledMember> settled;
     QHash<int64_t, const CentralEntry*> byOffset;
-    QSet<QByteArray> centralNames;
-    for (const CentralEntry& e : central) {
-        byOffset.insert(e.headerOffset, &e);
-        centralNames.insert(e.name);
-    }
+    for (const CentralEntry& e : central) byOffset.insert(e.headerOffset, &e);
     QSet<int64_t> walkedOffsets;
     QSet<QByteArray> wholeNames;
     for (const WalkedMember& w : walked) {
@@ -305,15 +309,11 @@ std::vector<SettledMember> HearWitnesses(const platform::ReadOnlyFile& file, int
         if (w.whole) wholeNames.insert(WalkedName(*w.record));
     }
 
-    // Every other member's name, by either witness: a name one of them holds
-    // is no name a lie could not have made.
-    const auto othersOf = [&](const QByteArray& a, const QByteArray& b) {
-        QSet<QByteArray> others = centralNames;
-        for (const WalkedMember& w : walked) others.insert(WalkedName(*w.record));
-        others.remove(a);
-        others.remove(b);
-        return others;
-    };
+    // The two names in dispute are the only ones a choice asks about, and
+    // neither counts as another member's (the set of other names once made
+    // here for every dispute, at a cost that grew with the directory, left
+    // both out).
+    const QSet<QByteArray> noOthers;
 
     for (const WalkedMember& w : walked) {
         if (!keepRunning()) return settled;
@@ -325,8 +325,7 @@ std::vector<SettledMember> HearWitnesses(const platform::ReadOnlyFile& file, int
         const bool agreed = !e || (e->crc == w.crc && e->uncompressedSize == w.size);
         if (w.whole && agreed) {
             if (!e || e->name == walkedName) continue;
-            const QByteArray name =
-                ChooseName(walkedName, e->name, listedNames, othersOf(walkedName, e->name));
+            const QByteArray name = ChooseName(walkedName, e->name, listedNames, noOthers);
             if (name != walkedName) settled.push_back({name, r.headerOffset, std::nullopt, &r});
             continue;
         }
@@ -366,8 +365,7 @@ std::vector<SettledMember> HearWitnesses(const platform::ReadOnlyFile& file, int
                                        : ReadName(file, r.headerOffset, nameLength);
         const bool centralAgrees = e && reading->crc == e->crc;
         const QByteArray name =
-            centralAgrees ? ChooseName(ownName, e->name, listedNames, othersOf(ownName, e->name))
-                          : ownName;
+            centralAgrees ? ChooseName(ownName, e->name, listedNames, noOthers) : ownName;
         settled.push_back({name, r.headerOffset, reading, &r});
     }
 
@@ -393,10 +391,9 @@ std::vector<SettledMember> HearWitnesses(const platform::ReadOnlyFile& file, int
         const QByteArray localName = nameLength == local.nameLength
                                          ? local.name
                                          : ReadName(file, e.headerOffset, nameLength);
-        const QByteArray name =
-            local.signature && reading->crc == local.crc
-                ? ChooseName(localName, e.name, listedNames, othersOf(e.name, localName))
-                : e.name;
+        const QByteArray name = local.signature && reading->crc == local.crc
+                                    ? ChooseName(localName, e.name, listedNames, noOthers)
+                                    : e.name;
         settled.push_back({name, e.headerOffset, reading, nullptr});
         wholeNames.insert(name);
     }

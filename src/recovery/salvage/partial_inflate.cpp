@@ -1,6 +1,7 @@
 #include "recovery/salvage/partial_inflate.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "recovery/crc32.h"
@@ -9,10 +10,19 @@
 namespace {
 
 constexpr int64_t kChunk = 256 * 1024;
+constexpr int64_t kFirstRead = 256;
 
 uint32_t AddCrc(uint32_t crc, const unsigned char* data, int64_t count) {
     return Crc32(crc, data, size_t(count));
 }
+
+// A buffer of `size` bytes that are not cleared first.
+struct Buffer {
+    explicit Buffer(int64_t bytes) : size(bytes), bytes(new unsigned char[size_t(bytes)]) {}
+    unsigned char* data() const { return bytes.get(); }
+    const int64_t size;
+    const std::unique_ptr<unsigned char[]> bytes;
+};
 
 }  // namespace
 
@@ -25,10 +35,17 @@ PartialInflate InflateAsFarAsItGoes(const platform::ReadOnlyFile& file, int64_t 
         result.dataError = true;
         return result;
     }
-    std::vector<unsigned char> in(kChunk), out(kChunk);
     int64_t fed = 0;
     const int64_t count = std::max<int64_t>(end - offset, 0);
+    // Most streams tried are a few bytes that fail at once: the buffers are
+    // no larger than the stream may be, and not cleared (both are written
+    // before they are read).
+    const Buffer in(std::clamp<int64_t>(count, 1, kChunk));
+    const Buffer out(int64_t(std::clamp<uint64_t>(maxOutput, 1, uint64_t(kChunk))));
     bool inputGone = false;
+    // Read a little first, more as the stream holds: most streams tried
+    // break in their first bytes, and what is read is what a repair pays for.
+    int64_t want = std::min<int64_t>(kFirstRead, in.size);
     for (;;) {
         if (!keepRunning()) {
             result.stopped = true;
@@ -36,8 +53,8 @@ PartialInflate InflateAsFarAsItGoes(const platform::ReadOnlyFile& file, int64_t 
         }
         if (inflater.InputLeft() == 0 && !inputGone) {
             const int64_t n =
-                fed < count ? file.ReadAt(offset + fed, in.data(), std::min(kChunk, count - fed))
-                            : 0;
+                fed < count ? file.ReadAt(offset + fed, in.data(), std::min(want, count - fed)) : 0;
+            want = std::min(want * 2, in.size);
             if (n <= 0) {
                 inputGone = true;
             } else {
@@ -45,7 +62,7 @@ PartialInflate InflateAsFarAsItGoes(const platform::ReadOnlyFile& file, int64_t 
                 fed += n;
             }
         }
-        const uint64_t room = std::min<uint64_t>(uint64_t(kChunk), maxOutput - result.produced);
+        const uint64_t room = std::min<uint64_t>(uint64_t(out.size), maxOutput - result.produced);
         if (room == 0) {
             result.capped = true;
             break;

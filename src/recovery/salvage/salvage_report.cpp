@@ -48,11 +48,17 @@ QString CompletedLogLine(const QString& packagePath, const SalvageResult& salvag
     // What the check against the witnesses found that no step named.
     for (const MemberLedger::Row* row : ledger.Losses()) {
         if (row->evidence.isEmpty()) continue;  // a step's own fate, named above
+        const QString name = DecodedMemberName(row->name);
+        if (salvage.gaveUp.contains(name)) continue;  // told as given up below
         if (row->fate == MemberLedger::Fate::KeptDamaged)
-            done << DecodedMemberName(row->name) + " damaged (kept as found)";
+            done << name + " damaged (kept as found)";
         else if (row->fate == MemberLedger::Fate::Lost && !salvage.lost.contains(row->name))
-            done << DecodedMemberName(row->name) + " could not be recovered";
+            done << name + " could not be recovered";
     }
+    for (const QString& name : salvage.gaveUp) done << name + " unchecked (" + kGaveUpText + ")";
+    if (salvage.readingsRanOut && salvage.gaveUp.isEmpty()) done << kGaveUpText;
+    if (salvage.refusedAsBomb) done << kBombText;
+    if (salvage.noRoom) done << "members left out: no room on the working folder's disk";
     for (const auto& [name, own] : salvage.keptAs) done << KeptUnderOwnNameText(name, own);
     done << CompletionDone(completion);
     if (done.isEmpty()) return {};

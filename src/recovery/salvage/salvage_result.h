@@ -3,6 +3,15 @@
 #include <QList>
 #include <QPair>
 #include <QStringList>
+#include <cstdint>
+
+// What a member left unchecked is told as.
+inline constexpr char kGaveUpText[] = "gave up: too many readings";
+// What salvage may write for one package, in bytes per byte of it (never less
+// than 64 MiB), and what a package that would write more is told as.
+inline constexpr int64_t kMostOutputPerByte = 1000;
+inline constexpr char kBombText[] =
+    "refused as a zip bomb: it would write more than 1000 times its own size";
 
 // What salvage did for one repaired package; the completion log line and
 // the terminal's summary are built from it.
@@ -41,6 +50,15 @@ struct SalvageResult {
     // Members the central directory names (with bytes) that are not in the
     // folder when salvage is done, under their name or from their header.
     QStringList lost;
+    // The readings of the package read as much as a package of its size may
+    // have read: the rest were skipped ("gave up: too many readings"), and
+    // these members were left unchecked.
+    bool readingsRanOut = false;
+    QStringList gaveUp;
+    // Salvage stopped writing: the package would have written more than a
+    // multiple of its size (a zip bomb), or the disk would have run short.
+    bool refusedAsBomb = false;
+    bool noRoom = false;
     // Files that had the name of a folder (or a folder the name of the file
     // salvage put there), each with the name of its own it was given.
     QList<QPair<QString, QString>> keptAs;
@@ -56,6 +74,7 @@ struct SalvageResult {
                !foundWithoutHeader.isEmpty() || !foundInClaims.isEmpty() ||
                !namedByManifest.isEmpty() || !salvaged.isEmpty() || !mended.isEmpty() ||
                !mendedWithLoss.isEmpty() || !leftOut.isEmpty() || !damagedPictures.isEmpty() ||
-               !keptAs.isEmpty() || !lost.isEmpty() || slides == Slides::Lost;
+               !keptAs.isEmpty() || !lost.isEmpty() || readingsRanOut || refusedAsBomb || noRoom ||
+               slides == Slides::Lost;
     }
 };

@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QString>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "recovery/salvage/salvage_result.h"
 #include "recovery/salvage/salvage_steps.h"
 #include "recovery/salvage/xml_salvage.h"
+#include "recovery/write_guard.h"
 
 // The state of one salvage run, shared by the files that hold its steps:
 // the survey of what the walk found, the hearing of the witnesses, the
@@ -30,6 +32,24 @@
 namespace salvage_run {
 
 constexpr uint16_t kMethodDeflate = 8;
+
+// What salvage may write for one package (its temporary files too), beyond
+// what the extraction wrote. Deflate gives at most about 1032 bytes for one,
+// so only members read over and over (overlapping, or named many times) get
+// there.
+inline int64_t WriteLimit(int64_t length) {
+    constexpr int64_t kLeastOutput = int64_t(64) << 20;
+    return std::max(kLeastOutput, length * kMostOutputPerByte);
+}
+
+// What the readings of one package may read together: 64 times its bytes,
+// one more pass for a central directory as long as the file, and never less
+// than 64 MiB (a small package's readings read in blocks).
+inline int64_t ReadBudget(int64_t length) {
+    constexpr int64_t kReadsPerByte = 64 + 1;
+    constexpr int64_t kLeastReads = int64_t(64) << 20;
+    return std::max(kLeastReads, length * kReadsPerByte);
+}
 
 inline const QString kContent = "content.xml";
 inline const QString kManifest = "META-INF/manifest.xml";
@@ -75,7 +95,11 @@ class Runner {
 public:
     Runner(const QString& folder, const std::function<bool()>& keepRunning,
            const SalvageSteps& steps, const MemberRecords* records)
-        : m_folder(folder), m_keepRunning(keepRunning), m_steps(steps), m_records(records) {}
+        : m_folder(folder),
+          m_keepRunning(keepRunning),
+          m_steps(steps),
+          m_records(records),
+          m_room(folder, nullptr) {}
 
     SalvageResult Run(const QString& packagePath);
 
@@ -116,8 +140,11 @@ private:
     // With no directory: members whose names took a hit, named as the manifest lists them.
     void NameByManifest();
     // The directory's members with bytes that are in the folder neither under
-    // their name nor from their local header go to the result as lost.
+    // their name nor from their local header go to the result as lost (as
+    // given up, when the readings ran out before they were read).
     void NoteLost();
+    // The members left unchecked when the readings ran out go to the result.
+    void NoteGaveUp();
     // Moves a whole member's file to `path`.
     bool Rename(Member& m, const QString& path);
     // The four bytes at `at`, from what the scan kept when it holds them.
@@ -129,6 +156,11 @@ private:
     // Puts `bytes` in the folder as the file at `path`; false when it could
     // not be written.
     bool Install(const QString& path, QIODevice& bytes);
+    // Whether `count` more bytes may be written, to a temporary file or the
+    // folder: the disk keeps its reserve, and what salvage writes stays
+    // within a multiple of the package (else it is a bomb, and told so).
+    bool Room(int64_t count);
+    void NoteRefusal(WriteVerdict verdict);
     // One flipped bit in a damaged Deflate member, of any kind, put right.
     bool PutBitRight(const Member& m, const Attempt& attempt);
     // A picture that failed its CRC-32: kept and named while it may still show.
@@ -172,6 +204,7 @@ private:
     QSet<QString> m_installed;     // files salvage put in the folder, by their path there
     bool m_folderChanged = false;  // salvage put a file in the folder or took one out
     bool m_contentSalvaged = false;
+    WriteGuard m_room;
     XmlSalvage m_contentSalvage;
     SalvageResult m_result;
 };

@@ -21,6 +21,11 @@ bool Runner::OpenPackage() {
         return false;
     }
     if (m_length < 0) m_length = m_package.Size();
+    // Every reading of the package together reads at most this much: a
+    // file made to send the readings back over its bytes again and again
+    // costs what a file some times its size would, and the members left
+    // unread are told as given up.
+    m_package.LimitReads(ReadBudget(m_length));
     return true;
 }
 
@@ -48,16 +53,30 @@ bool Runner::Install(const QString& wanted, QIODevice& bytes) {
     }
     CreateEntryFolders(m_folder, output, nullptr);
     if (platform::PathExists(output) && !platform::FileExists(output)) return false;
-    MemberOutput file(output);
+    MemberOutput file(output, &m_room);
     if (!file.IsOpen() || !bytes.seek(0)) return false;
     while (!bytes.atEnd()) {
         const QByteArray block = bytes.read(256 * 1024);
-        if (block.isEmpty() || !file.Write(block.constData(), block.size())) return false;
+        if (block.isEmpty() || !file.Write(block.constData(), block.size())) {
+            NoteRefusal(file.Refusal());
+            return false;
+        }
     }
     if (!file.Commit()) return false;
     m_installed.insert(output.mid(m_folder.size() + 1));
     m_folderChanged = true;
     return true;
+}
+
+bool Runner::Room(int64_t count) {
+    const WriteVerdict verdict = m_room.Check(count);
+    NoteRefusal(verdict);
+    return verdict == WriteVerdict::Go;
+}
+
+void Runner::NoteRefusal(WriteVerdict verdict) {
+    if (verdict == WriteVerdict::Bomb) m_result.refusedAsBomb = true;
+    if (verdict == WriteVerdict::NoRoom) m_result.noRoom = true;
 }
 
 SalvageResult Runner::Run(const QString& packagePath) {
@@ -66,6 +85,7 @@ SalvageResult Runner::Run(const QString& packagePath) {
     // needs bytes the scan did not keep.
     if (m_records && m_records->end.fileLength >= 0) m_length = m_records->end.fileLength;
     if (m_length >= 0 || OpenPackage()) {
+        m_room.LimitTotal(WriteLimit(m_length));
         Survey();
         CheckExtracted();
         HearWitnesses();
@@ -83,7 +103,26 @@ SalvageResult Runner::Run(const QString& packagePath) {
     SweepXml();
     SettleContent();
     if (Running()) NoteLost();
+    if (m_package.ReadsRanOut()) NoteGaveUp();
     return m_result;
+}
+
+void Runner::NoteGaveUp() {
+    m_result.readingsRanOut = true;
+    // The members that came out of the salvage neither whole nor with a fate
+    // of their own went unchecked once the readings had used up the budget.
+    QSet<QString> fated(m_whole);
+    for (const QStringList* list : {&m_result.salvaged, &m_result.leftOut, &m_result.mended,
+                                    &m_result.mendedWithLoss, &m_result.damagedPictures})
+        for (const QString& path : *list) fated.insert(path);
+    for (const QString& path : m_written) fated.insert(path);
+    QSet<QString> noted;
+    for (const QString& path : m_result.gaveUp) noted.insert(path);
+    for (const Member& m : m_members) {
+        if (m.path.isEmpty() || fated.contains(m.path) || noted.contains(m.path)) continue;
+        noted.insert(m.path);
+        m_result.gaveUp << m.path;
+    }
 }
 
 }  // namespace salvage_run

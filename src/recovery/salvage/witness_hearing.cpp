@@ -196,6 +196,12 @@ void Runner::Settle(const std::vector<CentralEntry>& central) {
         settled.insert(settled.end(), inClaims.begin(), inClaims.end());
     }
 
+    // The members the walk met, and those settled here, by where their
+    // header is: looked up once per settled member, never searched.
+    QHash<int64_t, Member*> byHeader;
+    byHeader.reserve(qsizetype(m_members.size()));
+    for (Member& m : m_members)
+        if (!m.found && !byHeader.contains(m.headerOffset)) byHeader.insert(m.headerOffset, &m);
     QSet<QString> settledPaths, oldPaths;
     for (const SettledMember& s : settled) {
         if (!Running()) return;
@@ -206,8 +212,7 @@ void Runner::Settle(const std::vector<CentralEntry>& central) {
         if (path.isEmpty()) {
             // A folder's entry whose name lied: the file made of it goes.
             if (!oldPath.isEmpty()) oldPaths.insert(oldPath);
-            for (Member& m : m_members)
-                if (!m.found && m.headerOffset == s.headerOffset) m.settled = true;
+            if (Member* m = byHeader.value(s.headerOffset, nullptr)) m->settled = true;
             continue;
         }
         bool installed = false;
@@ -217,7 +222,9 @@ void Runner::Settle(const std::vector<CentralEntry>& central) {
             installed = file &&
                         WriteReading(
                             m_package, *s.reading,
-                            [file](const char* d, int64_t n) { return file->write(d, n) == n; },
+                            [this, file](const char* d, int64_t n) {
+                                return Room(n) && file->write(d, n) == n;
+                            },
                             m_keepRunning) &&
                         file->flush() && Install(path, *file);
         } else {
@@ -238,16 +245,15 @@ void Runner::Settle(const std::vector<CentralEntry>& central) {
             m_result.fromWitnesses << path;
         if (!oldPath.isEmpty() && oldPath != path) oldPaths.insert(oldPath);
 
-        auto member = std::find_if(m_members.begin(), m_members.end(), [&s](const Member& m) {
-            return !m.found && m.headerOffset == s.headerOffset;
-        });
-        if (member == m_members.end()) {
+        Member* member = byHeader.value(s.headerOffset, nullptr);
+        if (!member) {
             Member m;
             m.path = path;
             m.headerOffset = s.headerOffset;
             m.dataOffset = m.end = s.reading ? s.reading->dataOffset : s.headerOffset;
-            m_members.push_back(m);
-            member = m_members.end() - 1;
+            m_members.push_back(m);  // a deque: the members indexed do not move
+            member = &m_members.back();
+            byHeader.insert(s.headerOffset, member);
         }
         member->settled = true;
         // Its data ends where the reading says, whatever its header claimed.
@@ -256,12 +262,12 @@ void Runner::Settle(const std::vector<CentralEntry>& central) {
     }
     // A file that holds a member under a name that lost to another witness's
     // goes, unless another member is rightly there.
+    QSet<QString> owned;
+    if (!oldPaths.isEmpty())
+        for (const Member& m : m_members)
+            if (m.checked && !m.settled) owned.insert(m.path);
     for (const QString& old : oldPaths) {
-        if (settledPaths.contains(old)) continue;
-        const bool owned = std::any_of(m_members.begin(), m_members.end(), [&old](const Member& m) {
-            return m.path == old && m.checked && !m.settled;
-        });
-        if (owned) continue;
+        if (settledPaths.contains(old) || owned.contains(old)) continue;
         platform::DeleteFile(FullPath(old));
         m_whole.remove(old);
         m_verified.remove(old);
@@ -271,22 +277,25 @@ void Runner::Settle(const std::vector<CentralEntry>& central) {
 
 void Runner::NoteLost() {
     QSet<QString> noted;
-    for (const auto& [name, entryOffset] : m_directoryFiles) {
-        // A lambda may not capture a structured binding (C++17; clang refuses).
-        const int64_t headerOffset = entryOffset;
+    QMultiHash<int64_t, const Member*> byHeader;
+    if (!m_directoryFiles.empty()) {
+        byHeader.reserve(qsizetype(m_members.size()));
+        for (const Member& m : m_members)
+            if (!m.path.isEmpty()) byHeader.insert(m.headerOffset, &m);
+    }
+    for (const auto& [name, headerOffset] : m_directoryFiles) {
         const QString path = PathOf(QString::fromLatin1(name));
         if (path.isEmpty() || noted.contains(path)) continue;
         if (platform::FileExists(FullPath(path))) continue;
         // Named otherwise in the folder: the walk (or another witness) took
         // the member from its header under the name the header gives.
-        const bool fromHeader =
-            std::any_of(m_members.begin(), m_members.end(), [&](const Member& m) {
-                return m.headerOffset == headerOffset && !m.path.isEmpty() &&
-                       platform::FileExists(FullPath(m.path));
-            });
+        bool fromHeader = false;
+        for (auto it = byHeader.constFind(headerOffset);
+             !fromHeader && it != byHeader.cend() && it.key() == headerOffset; ++it)
+            fromHeader = platform::FileExists(FullPath((*it)->path));
         if (fromHeader) continue;
         noted.insert(path);
-        m_result.lost << path;
+        (m_package.ReadsRanOut() ? m_result.gaveUp : m_result.lost) << path;
     }
 }
 
