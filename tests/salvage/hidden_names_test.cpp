@@ -2,13 +2,11 @@
 
 #include <QFile>
 
-#include "recovery/repair_job.h"
-#include "recovery/row_runner.h"
 #include "recovery/work_area.h"
+#include "support/one_row_repair.h"
 #include "support/package_builder.h"
 #include "support/private_temp_dir.h"
 #include "support/qt_printers.h"
-#include "support/recording_job_view.h"
 #include "support/test_files.h"
 
 // A member whose name would put it over another member, or under it as if
@@ -50,19 +48,10 @@ protected:
     void SetUp() override { ASSERT_TRUE(tmp.IsValid()); }
     QString Folder() const { return WorkArea::OfRow(tmp.Path("talk.odp"), 0).Folder(); }
     void Repair(const QByteArray& bytes, bool complete) {
-        const QString path = tmp.Path("talk.odp");
-        QFile::remove(path);
-        WriteBytes(path, bytes);
-        RecordingJobView view({path});
-        JobParams params{&control, &view};
-        params.completePackages = complete;
-        EXPECT_TRUE(BeginRepairRun(&params));
-        OneWorkerRunner runner;
-        RunRepair(&params, &runner);
+        RepairOneRow(tmp.Path("talk.odp"), bytes, complete);
     }
 
     PrivateTempDir tmp;
-    JobControl control;
 };
 
 TEST_F(HiddenNames, NoMemberIsReplacedOrHiddenByAnotherOnesName) {

@@ -4,13 +4,11 @@
 #include <algorithm>
 #include <functional>
 
-#include "recovery/repair_job.h"
-#include "recovery/row_runner.h"
 #include "recovery/work_area.h"
+#include "support/one_row_repair.h"
 #include "support/package_builder.h"
 #include "support/private_temp_dir.h"
 #include "support/qt_printers.h"
-#include "support/recording_job_view.h"
 #include "support/test_files.h"
 
 // Bytes lost or put in between members: what they shift is found where it
@@ -151,15 +149,7 @@ protected:
 
     QString Folder() const { return WorkArea::OfRow(tmp.Path("talk.odp"), 0).Folder(); }
     RowOutcome Repair(const QByteArray& bytes, bool complete) {
-        const QString path = tmp.Path("talk.odp");
-        QFile::remove(path);
-        WriteBytes(path, bytes);
-        RecordingJobView view({path});
-        JobParams params{&control, &view};
-        params.completePackages = complete;
-        EXPECT_TRUE(BeginRepairRun(&params));
-        OneWorkerRunner runner;
-        return RunRepair(&params, &runner).at(0);
+        return RepairOneRow(tmp.Path("talk.odp"), bytes, complete);
     }
     QByteArray Expected(const QString& name) const {
         if (name == "mimetype") return kMime;
@@ -170,7 +160,6 @@ protected:
     }
 
     PrivateTempDir tmp;
-    JobControl control;
 };
 
 TEST_P(ShiftedBytes, WhatTheShiftMovedComesBackWhole) {

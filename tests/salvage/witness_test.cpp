@@ -7,16 +7,14 @@
 
 #include "platform/files.h"
 #include "recovery/crc32.h"
-#include "recovery/repair_job.h"
-#include "recovery/row_runner.h"
 #include "recovery/salvage/central_entries.h"
 #include "recovery/salvage/member_readings.h"
 #include "recovery/salvage/member_witnesses.h"
 #include "recovery/work_area.h"
+#include "support/one_row_repair.h"
 #include "support/package_builder.h"
 #include "support/private_temp_dir.h"
 #include "support/qt_printers.h"
-#include "support/recording_job_view.h"
 #include "support/test_files.h"
 
 namespace {
@@ -211,22 +209,13 @@ protected:
     QString Folder() const { return WorkArea::OfRow(tmp.Path("talk.odp"), 0).Folder(); }
     QString Repair(const QByteArray& bytes, bool complete) {
         const QString path = tmp.Path("talk.odp");
-        QFile::remove(path);
-        WriteBytes(path, bytes);
-        RecordingJobView view({path});
-        JobParams params{&control, &view};
-        params.completePackages = complete;
-        EXPECT_TRUE(BeginRepairRun(&params));
-        OneWorkerRunner runner;
-        RunRepair(&params, &runner);
-        log = view.logText;
+        RepairOneRow(path, bytes, complete, &log);
         return path;
     }
 
     void ExpectEveryLieMended(const Fixture& f, bool directory);
 
     PrivateTempDir tmp;
-    JobControl control;
     QString log;  // of the last repair
 };
 
