@@ -1,5 +1,6 @@
 #include "packaging/folder_packer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -17,6 +18,7 @@ bool FolderPacker::PackFolder(const QString& folder, const QString& packagePath)
     m_lastError.clear();
     m_leftOut.clear();
     m_leadingMember.clear();
+    m_emptyFolders.clear();
 
     // The temporary name is short whatever the final one is, so a final name
     // near the file system's limit still fits; a run abandoned half way
@@ -59,6 +61,12 @@ bool FolderPacker::PackFolder(const QString& folder, const QString& packagePath)
     if (m_pipeline) m_pipeline->Finish();
     m_pipeline = nullptr;
     pipeline.reset();
+    if (!m_failed) AddMembersAsFound(writer);
+    for (const auto& [name, path] : m_emptyFolders) {
+        if (m_failed) break;
+        QString why;
+        NoteResult(AddPackageFolder(writer, name, path, &why), name, why);
+    }
 
     if (ClosePackage(writer, &reason) != kZipOk) NoteFailure(reason);
     if (m_failed) {
@@ -84,6 +92,8 @@ void FolderPacker::AddFolderTree(const QString& folder, PackageWriter* writer) {
         NoteFailure("cannot read the folder " + base + ": " + platform::ErrorText(error));
         return;
     }
+    if (entries.empty() && m_emptyFolderEntries && base.size() > m_rootLength + 1)
+        m_emptyFolders.emplace_back(base.mid(m_rootLength + 1), base);
     for (const platform::FolderEntry& entry : entries) {
         if (m_failed) return;
         const QString path = base + entry.name;
@@ -99,6 +109,24 @@ void FolderPacker::AddFolderTree(const QString& folder, PackageWriter* writer) {
 void FolderPacker::AddLeadingMembers(PackageWriter*) {}
 
 void FolderPacker::AddExtraMembers(PackageWriter*) {}
+
+void FolderPacker::AddMembersAsFound(PackageWriter*) {}
+
+void FolderPacker::AddAsFoundMember(PackageWriter* writer, const QString& memberName,
+                                    const QString& sourcePath) {
+    if (m_failed) return;
+    QString reason;
+    const ZipResult result = AddAsFoundPackageFile(writer, memberName, sourcePath, &reason);
+    NoteResult(result, memberName, reason);
+    // A folder emptied of the member (which the repair keeps aside) is no
+    // empty folder of the package.
+    if (result == kZipOk)
+        m_emptyFolders.erase(std::remove_if(m_emptyFolders.begin(), m_emptyFolders.end(),
+                                            [&memberName](const auto& folder) {
+                                                return memberName.startsWith(folder.first);
+                                            }),
+                             m_emptyFolders.end());
+}
 
 void FolderPacker::AddMember(PackageWriter* writer, const QString& memberName,
                              const QString& sourcePath) {

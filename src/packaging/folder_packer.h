@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class MemberPipeline;
@@ -57,6 +58,12 @@ public:
     // Length of the folder path of the PackFolder call in progress.
     int m_rootLength = 0;
 
+    // From now on, every folder below the packed one that holds nothing
+    // becomes a folder entry of its own (after the files), so that an empty
+    // folder the package had comes back. Off by default: folders leave no
+    // trace of their own.
+    void SetEmptyFolderEntries(bool on) { m_emptyFolderEntries = on; }
+
 protected:
     // Called before the folder tree, for members that must come first. A
     // subclass adds them with AddMember and names the one it took from the
@@ -70,6 +77,12 @@ protected:
     // folder). Nothing by default.
     virtual void AddExtraMembers(PackageWriter* writer);
 
+    // Called once every member above is written, for members that go in as
+    // they are, written on this thread (AddAsFoundMember). Nothing by default.
+    virtual void AddMembersAsFound(PackageWriter* writer);
+    void AddAsFoundMember(PackageWriter* writer, const QString& memberName,
+                          const QString& sourcePath);
+
     // Adds one member unless an earlier one failed; notes the first failure.
     void AddMember(PackageWriter* writer, const QString& memberName, const QString& sourcePath);
     // The same for a member stored as it is, with no extra field.
@@ -82,6 +95,9 @@ private:
     void NoteResult(ZipResultCode result, const QString& memberName, const QString& reason);
 
     bool m_failed = false;
+    bool m_emptyFolderEntries = false;
+    // The empty folders met by the walk: member name and path.
+    std::vector<std::pair<QString, QString>> m_emptyFolders;
     std::function<QString(int64_t)> m_roomCheck;
     std::function<void(const QString&)> m_beforePlacing;
     std::vector<LeftOutMember> m_leftOut;

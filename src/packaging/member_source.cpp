@@ -136,25 +136,46 @@ ZipResult FailWith(ZipResult code, QString* errorText, const QString& text) {
     return code;
 }
 
-ZipResult OpenMemberSource(const QString& memberName, const QString& sourcePath,
-                           platform::ReadOnlyFile* source, zip::MemberRecord* m,
-                           QString* errorText) {
-    QByteArray name;
-    name.reserve(memberName.size());
+namespace {
+
+// The member name as the package holds it: Latin-1 bytes, "/" between levels.
+ZipResult MemberNameBytes(const QString& memberName, QByteArray* name, QString* errorText) {
+    name->clear();
+    name->reserve(memberName.size());
     for (const QChar c : memberName) {
         if (c.unicode() > 0xFF)
             return FailWith(
                 kZipBadArguments, errorText,
                 "the name " + memberName + " has characters a package name cannot hold");
-        name.append(static_cast<char>(c.unicode()));
+        name->append(static_cast<char>(c.unicode()));
     }
-    if (name.isEmpty()) return FailWith(kZipBadArguments, errorText, "a member has an empty name");
-    if (name.size() > zip::kMaxNameBytes)
+    if (name->isEmpty()) return FailWith(kZipBadArguments, errorText, "a member has an empty name");
+    if (name->size() > zip::kMaxNameBytes)
         return FailWith(kZipBadArguments, errorText,
                         "the name " + memberName + " is longer than " +
                             QString::number(zip::kMaxNameBytes) + " bytes");
-    name.replace('\\', '/');
+    name->replace('\\', '/');
+    return kZipOk;
+}
 
+// The member's times and attributes from its source's.
+void FillFromStat(const platform::FileStat& st, bool executable, zip::MemberRecord* m) {
+    // Today's offset turns every file time into local wall-clock time.
+    const int64_t offset = platform::LocalTimeOffsetNow();
+    DosDateTime(st.modificationTime + offset, &m->dosDate, &m->dosTime);
+    m->modificationTime = UnixTime(st.modificationTime + offset);
+    m->accessTime = UnixTime(st.accessTime + offset);
+    m->creationTime = UnixTime(st.creationTime + offset);
+    m->externalAttributes = ExternalAttributes(st.attributes, executable);
+}
+
+}  // namespace
+
+ZipResult OpenMemberSource(const QString& memberName, const QString& sourcePath,
+                           platform::ReadOnlyFile* source, zip::MemberRecord* m,
+                           QString* errorText) {
+    QByteArray name;
+    if (const ZipResult named = MemberNameBytes(memberName, &name, errorText)) return named;
     m->name = name;
     m->method = IsStoredName(name) ? zip::kMethodStored : zip::kMethodDeflated;
 
@@ -170,13 +191,7 @@ ZipResult OpenMemberSource(const QString& memberName, const QString& sourcePath,
         return FailWith(kZipBadArguments, errorText,
                         sourcePath + " is 4 GiB or larger, more than a package member can hold");
 
-    // Today's offset turns every file time into local wall-clock time.
-    const int64_t offset = platform::LocalTimeOffsetNow();
-    DosDateTime(st.modificationTime + offset, &m->dosDate, &m->dosTime);
-    m->modificationTime = UnixTime(st.modificationTime + offset);
-    m->accessTime = UnixTime(st.accessTime + offset);
-    m->creationTime = UnixTime(st.creationTime + offset);
-    m->externalAttributes = ExternalAttributes(st.attributes, LooksExecutable(*source, st.size));
+    FillFromStat(st, LooksExecutable(*source, st.size), m);
 
     // The provisional header: sizes and CRC follow once the data is written.
     const uint32_t size = static_cast<uint32_t>(st.size);
@@ -184,6 +199,26 @@ ZipResult OpenMemberSource(const QString& memberName, const QString& sourcePath,
         zip::kFlagSizesFollow | (m->method == zip::kMethodDeflated ? zip::kFlagMaxCompression : 0);
     m->compressedSize = m->method == zip::kMethodStored ? size : 0;
     m->uncompressedSize = size;
+    return kZipOk;
+}
+
+ZipResult DescribeFolderMember(const QString& memberName, const QString& folderPath,
+                               zip::MemberRecord* m, QString* errorText) {
+    QString withSlash = memberName;
+    if (!withSlash.endsWith('/')) withSlash += '/';
+    QByteArray name;
+    if (const ZipResult named = MemberNameBytes(withSlash, &name, errorText)) return named;
+    platform::FileStat st;
+    if (const int error = platform::StatFile(folderPath, &st))
+        return FailWith(
+            kZipCannotOpen, errorText,
+            "cannot read the attributes of " + folderPath + ": " + platform::ErrorText(error));
+    m->name = name;
+    m->method = zip::kMethodStored;
+    m->flags = 0;
+    m->crc = 0;
+    m->compressedSize = m->uncompressedSize = 0;
+    FillFromStat(st, false, m);
     return kZipOk;
 }
 

@@ -19,6 +19,11 @@ ZipResult OpenMemberSource(const QString& memberName, const QString& sourcePath,
                            platform::ReadOnlyFile* source, zip::MemberRecord* m,
                            QString* errorText);
 
+// Fills the record of a folder entry (a name ending in "/", stored, no data)
+// for the folder `folderPath`, with its times and attributes. Nothing is read.
+ZipResult DescribeFolderMember(const QString& memberName, const QString& folderPath,
+                               zip::MemberRecord* m, QString* errorText);
+
 // Where member data goes; false when it could not take the bytes.
 using MemberDataSink = std::function<bool(const char* data, int64_t count)>;
 

@@ -1,6 +1,8 @@
 #include "packaging/package_writer.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/file_stat.h"
 #include "platform/files.h"
+#include "recovery/as_found_member.h"
 #include "recovery/member_name_text.h"
 
 namespace {
@@ -28,6 +31,21 @@ public:
     ZipResult Add(const QString& memberName, const QString& sourcePath, QString* errorText,
                   bool plainStored = false);
     ZipResult Close(QString* errorText);
+    ZipResult AddAsFound(const QString& memberName, const QString& sourcePath, QString* errorText);
+    ZipResult AddFolder(const QString& memberName, const QString& folderPath, QString* errorText) {
+        zip::MemberRecord m;
+        if (const ZipResult described = DescribeFolderMember(memberName, folderPath, &m, errorText))
+            return described;
+        if (const ZipResult begun = Begin(&m, errorText)) {
+            FlushPending();
+            return begun;
+        }
+        if (const ZipResult ended = End(&m, 0, errorText)) {
+            FlushPending();
+            return ended;
+        }
+        return Flush(errorText);
+    }
 
     ZipResult Begin(zip::MemberRecord* m, QString* errorText) {
         if (m_utf8NameFlag && IsUtf8BeyondAscii(m->name)) m->flags |= zip::kFlagUtf8Name;
@@ -148,6 +166,66 @@ ZipResult PackageWriter::Add(const QString& memberName, const QString& sourcePat
     return Flush(errorText);
 }
 
+ZipResult PackageWriter::AddAsFound(const QString& memberName, const QString& sourcePath,
+                                    QString* errorText) {
+    zip::MemberRecord m;
+    platform::ReadOnlyFile source;
+    if (const ZipResult opened = OpenMemberSource(memberName, sourcePath, &source, &m, errorText))
+        return opened;
+    int64_t dataOffset = 0;
+    const std::optional<AsFoundMember> found = ReadAsFoundHeader(source, &dataOffset);
+    const int64_t size = source.Size();
+    if (!found || size < dataOffset)
+        return FailWith(kZipBadArguments, errorText, sourcePath + " holds no member kept as found");
+    // Everything as the member came: the name's flag too, not the writer's.
+    m.versionNeeded = found->versionNeeded;
+    m.flags = found->flags;
+    m.method = found->method;
+    m.dosTime = found->dosTime;
+    m.dosDate = found->dosDate;
+    m.crc = found->crc;
+    m.uncompressedSize = found->uncompressedSize;
+    m.compressedSize = static_cast<uint32_t>(size - dataOffset);
+    m.ownExtra = true;
+    m.extra = found->extra;
+    m.offset = static_cast<uint32_t>(m_written);
+    if (!Append(zip::LocalHeader(m))) {
+        FlushPending();
+        return FailWith(kZipWriteFailed, errorText, WriteError());
+    }
+    std::vector<char> buffer(
+        size_t(std::min<int64_t>(std::max<int64_t>(size - dataOffset, 1), int64_t(1) << 16)));
+    for (int64_t at = dataOffset; at < size;) {
+        const int64_t n =
+            source.ReadAt(at, buffer.data(), std::min<int64_t>(int64_t(buffer.size()), size - at));
+        if (n <= 0) {
+            FlushPending();
+            return FailWith(kZipWriteFailed, errorText,
+                            "cannot read " + sourcePath + ": " + platform::ErrorText(errno));
+        }
+        if (!Append(buffer.data(), n)) {
+            FlushPending();
+            return FailWith(kZipWriteFailed, errorText, WriteError());
+        }
+        at += n;
+    }
+    // Its sizes were to follow its data: the descriptor is written too, for
+    // readers that go by it (and an encrypted member checks its password
+    // against the time, not the CRC-32, under this flag).
+    if (m.flags & zip::kFlagSizesFollow) {
+        if (!Append(zip::Descriptor(m.crc, m.compressedSize, m.uncompressedSize))) {
+            FlushPending();
+            return FailWith(kZipWriteFailed, errorText, WriteError());
+        }
+    }
+    if (m_written > zip::kMaxArchiveBytes)
+        return FailWith(kZipWriteFailed, errorText,
+                        "the package would reach 4 GiB, more than a package can hold");
+    m_members.push_back(std::move(m));
+    m_endedUnflushed = true;
+    return Flush(errorText);
+}
+
 ZipResult PackageWriter::Flush(QString* errorText) {
     const bool ended = m_endedUnflushed;
     m_endedUnflushed = false;
@@ -175,8 +253,7 @@ ZipResult PackageWriter::Close(QString* errorText) {
     bool complete = !m_failedWrite;
     uint64_t directorySize = 0;
     for (const zip::MemberRecord& m : m_members) {
-        directorySize +=
-            zip::kCentralHeaderSize + m.name.size() + (m.plain ? 0 : zip::kCentralExtraSize);
+        directorySize += zip::kCentralHeaderSize + m.name.size() + zip::CentralExtraLength(m);
         if (!complete) continue;
         complete = Append(zip::CentralHeader(m));
     }
@@ -228,6 +305,18 @@ ZipResult AddPlainStoredPackageFile(PackageWriter* writer, const QString& member
                                     const QString& sourcePath, QString* errorText) {
     if (!writer) return FailWith(kZipBadArguments, errorText, "no package is open");
     return writer->Add(memberName, sourcePath, errorText, true);
+}
+
+ZipResult AddAsFoundPackageFile(PackageWriter* writer, const QString& memberName,
+                                const QString& sourcePath, QString* errorText) {
+    if (!writer) return FailWith(kZipBadArguments, errorText, "no package is open");
+    return writer->AddAsFound(memberName, sourcePath, errorText);
+}
+
+ZipResult AddPackageFolder(PackageWriter* writer, const QString& memberName,
+                           const QString& folderPath, QString* errorText) {
+    if (!writer) return FailWith(kZipBadArguments, errorText, "no package is open");
+    return writer->AddFolder(memberName, folderPath, errorText);
 }
 
 ZipResult ClosePackage(PackageWriter* writer) {

@@ -28,6 +28,18 @@ ZipResult AddPackageFile(PackageWriter* writer, const QString& memberName,
 ZipResult AddPlainStoredPackageFile(PackageWriter* writer, const QString& memberName,
                                     const QString& sourcePath, QString* errorText);
 
+// Adds a member kept as found (a file written by the extraction as an
+// AsFoundMember) through unchanged: its bytes, method, flags, time, CRC-32,
+// sizes and extra field as they came; a descriptor follows its data when
+// its flags say the sizes follow. Nothing of it is read or checked.
+ZipResult AddAsFoundPackageFile(PackageWriter* writer, const QString& memberName,
+                                const QString& sourcePath, QString* errorText);
+
+// Adds a folder entry: the member `memberName` with "/" at its end, stored,
+// without data, with the times and attributes of the folder `folderPath`.
+ZipResult AddPackageFolder(PackageWriter* writer, const QString& memberName,
+                           const QString& folderPath, QString* errorText);
+
 // Asked before bytes go to the package file: an empty text lets `count`
 // more bytes be written; any other text refuses them, and the package then
 // fails with that text as the reason (a disk about to fill, for one).

@@ -12,6 +12,7 @@ bool RepairedFolderPacker::PackRepairedFolder(const WorkArea& area, const QStrin
                                               bool complete) {
     m_area = area;
     m_complete = complete;
+    SetEmptyFolderEntries(complete);
     return PackFolder(area.Folder(), packagePath);
 }
 
@@ -29,4 +30,13 @@ void RepairedFolderPacker::AddExtraMembers(PackageWriter* writer) {
     if (!platform::FolderExists(placeholders) || platform::IsSymLink(placeholders)) return;
     m_rootLength = static_cast<int>(placeholders.size());
     AddFolderTree(placeholders, writer);
+}
+
+void RepairedFolderPacker::AddMembersAsFound(PackageWriter* writer) {
+    if (!m_complete) return;
+    for (const QString& name : m_area.AsFoundMembers()) {
+        const QString path = m_area.AsFound() + '/' + name;
+        if (platform::IsSymLink(path)) continue;
+        AddAsFoundMember(writer, name, path);
+    }
 }

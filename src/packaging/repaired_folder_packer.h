@@ -19,6 +19,8 @@ public:
 protected:
     void AddLeadingMembers(PackageWriter* writer) override;
     void AddExtraMembers(PackageWriter* writer) override;
+    // The members the repair kept as found (with the completion switch).
+    void AddMembersAsFound(PackageWriter* writer) override;
 
 private:
     WorkArea m_area;

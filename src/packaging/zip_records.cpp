@@ -45,11 +45,21 @@ void PutTimestampStart(Bytes* b, int extraSize, const MemberRecord& m) {
 
 }  // namespace
 
+int CentralExtraLength(const MemberRecord& m) {
+    return m.ownExtra ? int(m.extra.size()) : m.plain ? 0 : kCentralExtraSize;
+}
+
 QByteArray LocalHeader(const MemberRecord& m) {
     Bytes b;
     b.U32(Signature(RecordKind::LocalHeader));
-    b.U16(kVersionNeededWritten);
+    b.U16(m.versionNeeded);
     PutMemberFields(&b, m);
+    if (m.ownExtra) {
+        b.U16(static_cast<uint16_t>(m.extra.size()));
+        b.Append(m.name);
+        b.Append(m.extra);
+        return b.Data();
+    }
     b.U16(m.plain ? 0 : kLocalExtraSize);
     b.Append(m.name);
     if (m.plain) return b.Data();
@@ -63,18 +73,31 @@ QByteArray CentralHeader(const MemberRecord& m) {
     Bytes b;
     b.U32(Signature(RecordKind::CentralHeader));
     b.U16(kVersionMadeByWritten);
-    b.U16(kVersionNeededWritten);
+    b.U16(m.versionNeeded);
     PutMemberFields(&b, m);
-    b.U16(m.plain ? 0 : kCentralExtraSize);
+    b.U16(static_cast<uint16_t>(CentralExtraLength(m)));
     b.U16(0);  // comment length
     b.U16(0);  // disk number start
     b.U16(0);  // internal attributes
     b.U32(m.externalAttributes);
     b.U32(m.offset);
     b.Append(m.name);
+    if (m.ownExtra) {
+        b.Append(m.extra);
+        return b.Data();
+    }
     if (m.plain) return b.Data();
     // The flags still announce all three times although only one follows.
     PutTimestampStart(&b, kCentralExtraSize, m);
+    return b.Data();
+}
+
+QByteArray Descriptor(uint32_t crc, uint32_t compressedSize, uint32_t uncompressedSize) {
+    Bytes b;
+    b.U32(Signature(RecordKind::Descriptor));
+    b.U32(crc);
+    b.U32(compressedSize);
+    b.U32(uncompressedSize);
     return b.Data();
 }
 

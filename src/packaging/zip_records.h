@@ -26,10 +26,20 @@ struct MemberRecord {
     uint32_t externalAttributes = 0;
     uint32_t offset = 0;
     bool plain = false;  // no extra field in either header
+    // A member written through as it was found: the version it needs and
+    // the extra field it came with, in both headers, in place of ours.
+    uint16_t versionNeeded = kVersionNeededWritten;
+    bool ownExtra = false;
+    QByteArray extra;
 };
+
+// The length of the extra field the central header of `m` carries.
+int CentralExtraLength(const MemberRecord& m);
 
 QByteArray LocalHeader(const MemberRecord& m);
 QByteArray CentralHeader(const MemberRecord& m);
+// A data descriptor with its signature.
+QByteArray Descriptor(uint32_t crc, uint32_t compressedSize, uint32_t uncompressedSize);
 QByteArray EndRecord(uint32_t count, uint32_t directorySize, uint32_t directoryOffset);
 
 }  // namespace zip

@@ -3,11 +3,15 @@
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "recovery/as_found_member.h"
+#include "recovery/crc32.h"
 #include "recovery/default_content.h"
 #include "recovery/job_view.h"
 #include "recovery/member_output.h"
@@ -17,13 +21,15 @@
 #include "recovery/printable_text.h"
 #include "recovery/raw_inflate.h"
 #include "recovery/replaced_members.h"
+#include "recovery/work_area.h"
 #include "recovery/write_guard.h"
+#include "recovery/zip_format.h"
 
 namespace {
 
 constexpr int64_t kCopyChunk = 256 * 1024;
 
-enum class MemberOutcome { Written, LeftOut, Stopped, NoRoom };
+enum class MemberOutcome { Written, KeptAsFound, LeftOut, Stopped, NoRoom };
 
 // What one package's extraction keeps from member to member: the package,
 // open once, the decompressor and the copy buffer, and the guard on writes.
@@ -36,6 +42,12 @@ struct ExtractionContext {
     std::vector<char> copyBuffer;
     MemberRecords* records;
     int folderLength;
+    // The scan kept empty members and folder entries (the completion
+    // switch): each is written as what it is.
+    bool keepEmpty = false;
+    // Where members no reading here is for are kept as found; empty (with
+    // the completion switch off) leaves them out.
+    QString asFoundFolder;
 };
 
 MemberOutcome OutcomeOf(const MemberOutput& output) {
@@ -51,22 +63,121 @@ MemberOutcome OutcomeOf(const MemberOutput& output) {
     return MemberOutcome::LeftOut;
 }
 
-bool CopyMember(int64_t offset, int64_t count, MemberOutput& output, ExtractionContext& context) {
+// Hands `count` bytes of the package from `offset` to `sink`; false when
+// they could not all be read or the sink refused them.
+bool CopyMember(int64_t offset, int64_t count,
+                const std::function<bool(const char*, int64_t)>& sink, ExtractionContext& context) {
     std::vector<char>& buffer = context.copyBuffer;
     const size_t want = size_t(std::clamp<int64_t>(count, 1, kCopyChunk));
     if (buffer.size() < want) buffer.resize(want);
     for (int64_t done = 0; done < count;) {
         const int64_t n = context.package.ReadAt(
             offset + done, buffer.data(), std::min<int64_t>(int64_t(buffer.size()), count - done));
-        if (n <= 0 || !output.Write(buffer.data(), n)) return false;
+        if (n <= 0 || !sink(buffer.data(), n)) return false;
         done += n;
     }
     return true;
 }
 
+// The two ways a member's bytes can be read: as they are, or as one raw
+// Deflate stream.
+enum class Reading { Copy, Inflate };
+
+// The readings worth trying for a member, the one its method names first.
+// A plain copy needs equal sizes (the bytes are the member), but equal sizes
+// alone never make one: a Deflate stream can be exactly as long as what it
+// holds, and an encrypted member's bytes are no reading of it at all.
+std::vector<Reading> ReadingsOf(const EntryInfo& entry) {
+    if (entry.flags & zip::kFlagEncrypted) return {};
+    const bool copy = entry.compressedSize != 0 && entry.compressedSize == entry.uncompressedSize;
+    const bool inflate = entry.compressedSize != 0 || entry.uncompressedSize != 0;
+    std::vector<Reading> readings;
+    if (entry.method == zip::kMethodStored && copy) readings.push_back(Reading::Copy);
+    if (inflate) readings.push_back(Reading::Inflate);
+    if (entry.method != zip::kMethodStored && copy) readings.push_back(Reading::Copy);
+    return readings;
+}
+
+// Whether `length` bytes with CRC-32 `crc` are what the member's record says.
+bool ChecksOut(const EntryInfo& entry, uint64_t length, uint32_t crc) {
+    return entry.CrcRecorded() && length == entry.uncompressedSize && crc == entry.crc;
+}
+
+// Reads the member the way `reading` says into `sink`; false when the bytes
+// could not all be read or decoded, or the sink refused them.
+bool Read(Reading reading, const EntryInfo& entry, int64_t offset, int64_t count,
+          const std::function<bool(const char*, int64_t)>& sink, ExtractionContext& context) {
+    if (reading == Reading::Copy) return CopyMember(offset, count, sink, context);
+    return context.inflater.Inflate(context.package, offset, count, entry.uncompressedSize,
+                                    [&sink](const unsigned char* data, size_t n) {
+                                        return sink(reinterpret_cast<const char*>(data),
+                                                    int64_t(n));
+                                    });
+}
+
+// Whether the member read the way `reading` says checks out against its
+// record, without writing anything.
+bool ReadingChecksOut(Reading reading, const EntryInfo& entry, int64_t offset, int64_t count,
+                      ExtractionContext& context) {
+    uint32_t crc = 0;
+    uint64_t length = 0;
+    const bool read = Read(
+        reading, entry, offset, count,
+        [&](const char* data, int64_t n) {
+            crc = Crc32(crc, data, size_t(n));
+            length += uint64_t(n);
+            return length <= entry.uncompressedSize;
+        },
+        context);
+    return read && ChecksOut(entry, length, crc);
+}
+
+// Keeps a member that no reading here is for (another method, encrypted) as
+// it was found, below the as-found folder under `relative`: its header's
+// record, then its compressed bytes, unread.
+MemberOutcome KeepAsFound(const EntryInfo& entry, const QString& relative, int64_t offset,
+                          int64_t count, ExtractionContext& context) {
+    AsFoundMember found;
+    found.versionNeeded = entry.versionNeeded;
+    found.flags = entry.flags;
+    found.method = entry.method;
+    found.dosTime = entry.dosTime;
+    found.dosDate = entry.dosDate;
+    found.crc = entry.crc;
+    found.uncompressedSize = entry.uncompressedSize;
+    if (entry.extraLength > 0 && offset >= entry.extraLength) {
+        found.extra.resize(entry.extraLength);
+        if (context.package.ReadAt(offset - entry.extraLength, found.extra.data(),
+                                   entry.extraLength) != entry.extraLength)
+            found.extra.clear();
+    }
+    QString path = relative;
+    platform::CreateFolder(context.asFoundFolder);  // the first such member makes it
+    CreateEntryFolders(context.asFoundFolder, path, nullptr);
+    MemberOutput output(path, context.guard);
+    if (!output.IsOpen()) return MemberOutcome::LeftOut;
+    const QByteArray header = AsFoundHeader(found);
+    const bool written =
+        output.Write(header.constData(), header.size()) &&
+        CopyMember(
+            offset, count, [&output](const char* data, int64_t n) { return output.Write(data, n); },
+            context);
+    if (!written) return OutcomeOf(output);
+    return output.Commit() ? MemberOutcome::KeptAsFound : MemberOutcome::LeftOut;
+}
+
 // Writes one member from the open package. The compressed bytes are read
 // straight from the package and inflated into the member's own file: no
 // temporary file and no copy of the member in memory.
+//
+// The method field decides how the bytes are read and the CRC-32 arbitrates:
+// when the member's own reading does not give what its record says and the
+// other one does, the method lied (a flipped bit) and the other one wins.
+// When neither checks out, a stored or Deflate member keeps what its own
+// reading gave (the checks after the extraction report the damage); a member
+// in any other method, or an encrypted one, is not written, since no reading
+// of its bytes here is the member: with the completion switch, it is kept
+// as found instead (KeepAsFound).
 MemberOutcome ExtractMember(const EntryInfo& entry, const QString& outputPath,
                             ExtractionContext& context) {
     // The sizes are claims of a damaged header: never read more than the
@@ -74,28 +185,63 @@ MemberOutcome ExtractMember(const EntryInfo& entry, const QString& outputPath,
     const int64_t length = context.package.Size();
     const int64_t offset = int64_t(std::min<uint64_t>(entry.dataOffset, uint64_t(length)));
     const int64_t count = std::min<int64_t>(entry.compressedSize, length - offset);
-    // Equal sizes mean a plain copy, whatever method the header named.
-    const bool copy = entry.compressedSize != 0 && entry.compressedSize == entry.uncompressedSize;
-    if (!copy && entry.compressedSize == 0 && entry.uncompressedSize == 0)
-        return MemberOutcome::LeftOut;
+    if (context.keepEmpty && entry.compressedSize == 0 && entry.uncompressedSize == 0) {
+        // A folder entry: its folder is made with the member's folders.
+        if (outputPath.endsWith('/')) return MemberOutcome::Written;
+        MemberOutput empty(outputPath, context.guard);
+        if (!empty.IsOpen() || !empty.Commit()) return MemberOutcome::LeftOut;
+        if (context.records)
+            context.records->written.insert(outputPath.mid(context.folderLength), {0, 0, -1});
+        return MemberOutcome::Written;
+    }
+    const bool ownReadingStands =
+        entry.method == zip::kMethodStored || entry.method == zip::kMethodDeflated;
+    const auto noReading = [&]() {
+        if (context.asFoundFolder.isEmpty() || outputPath.endsWith('/'))
+            return MemberOutcome::LeftOut;
+        return KeepAsFound(entry, outputPath.mid(context.folderLength), offset, count, context);
+    };
+    const std::vector<Reading> readings = ReadingsOf(entry);
+    if (readings.empty()) return noReading();
 
-    MemberOutput output(outputPath, context.guard);
-    if (!output.IsOpen()) return MemberOutcome::LeftOut;
     // The sum costs a pass over bytes already in the cache, and spares the
     // checks after the extraction reading the file back.
     const QString relative = context.records ? outputPath.mid(context.folderLength) : QString();
-    if (context.records) {
-        output.KeepSum();
+    const auto open = [&]() {
+        auto output = std::make_unique<MemberOutput>(outputPath, context.guard);
+        output->KeepSum();
         // Counted here, content.xml's slides are not read back to be counted.
-        if (relative == QLatin1String("content.xml")) output.KeepSlideCount();
+        if (context.records && relative == QLatin1String("content.xml")) output->KeepSlideCount();
+        return output;
+    };
+    const auto write = [&](Reading reading, MemberOutput& output) {
+        return Read(
+            reading, entry, offset, count,
+            [&output](const char* data, int64_t n) { return output.Write(data, n); }, context);
+    };
+
+    std::unique_ptr<MemberOutput> output = open();
+    if (!output->IsOpen()) return MemberOutcome::LeftOut;
+    bool written = write(readings[0], *output);
+    if (!written && output->Refusal() != WriteVerdict::Go) return OutcomeOf(*output);
+    if (!(written && ChecksOut(entry, output->Length(), output->Crc()))) {
+        const bool otherChecksOut = readings.size() > 1 && entry.CrcRecorded() &&
+                                    ReadingChecksOut(readings[1], entry, offset, count, context);
+        if (otherChecksOut) {
+            output.reset();
+            output = open();
+            if (!output->IsOpen()) return MemberOutcome::LeftOut;
+            written = write(readings[1], *output);
+        } else if (!ownReadingStands) {
+            output.reset();
+            return noReading();
+        }
     }
-    const bool written = copy ? CopyMember(offset, count, output, context)
-                              : context.inflater.Inflate(context.package, offset, count,
-                                                         entry.uncompressedSize, output);
-    if (!written) return OutcomeOf(output);
-    if (!output.Commit()) return MemberOutcome::LeftOut;
+    if (!written) return OutcomeOf(*output);
+    if (!output->Commit()) return MemberOutcome::LeftOut;
     if (context.records)
-        context.records->written.insert(relative, {output.Length(), output.Crc(), output.Slides()});
+        context.records->written.insert(relative,
+                                        {output->Length(), output->Crc(), output->Slides()});
     return MemberOutcome::Written;
 }
 
@@ -156,7 +302,7 @@ void ExtractEntry(const EntryInfo& entry, const QString& workingFolder, const QS
     Q_UNUSED(workingFolder);
     platform::ReadOnlyFile package;
     if (package.Open(packagePath) != 0) return;
-    ExtractionContext context{package, nullptr, {}, {}, nullptr, 0};
+    ExtractionContext context{package, nullptr, {}, {}, nullptr, 0, false, QString()};
     ExtractMember(entry, outputPath, context);
 }
 
@@ -184,8 +330,14 @@ int ExtractEntries(const QString& workingFolder, const QString& packagePath, Job
         records->written.clear();
         records->written.reserve(count);
         records->keptAs.clear();
+        records->asFound.clear();
     }
-    ExtractionContext context{package, &guard, {}, {}, records, int(folder.size())};
+    const QString asFoundFolder =
+        params->completePackages ? WorkArea::OfFolder(folder).AsFound() : QString();
+    if (!asFoundFolder.isEmpty()) RemoveFolderTree(asFoundFolder);  // an earlier run's
+    ExtractionContext context{
+        package,      &guard, {}, {}, records, int(folder.size()), params->completePackages,
+        asFoundFolder};
     QSet<QString> madeFolders;
     // A member written to the same file as an earlier one replaces it: the
     // file is written once, not once per copy.
@@ -247,6 +399,14 @@ int ExtractEntries(const QString& workingFolder, const QString& packagePath, Job
              opened && outcome == MemberOutcome::LeftOut && j >= 0 && replaced.Waits(j);
              j = replaced.Earlier(j))
             outcome = ExtractMember(view->Entry(j), outputPath, context);
+        if (outcome == MemberOutcome::KeptAsFound) {
+            const QString name = MemberFilePath(entry.name);
+            const bool whole = opened && entry.dataOffset <= uint64_t(package.Size()) &&
+                               uint64_t(package.Size()) - entry.dataOffset >= entry.compressedSize;
+            notes->asFound.push_back(
+                {name, entry.method, (entry.flags & zip::kFlagEncrypted) != 0, whole});
+            if (records) records->asFound.insert(name);
+        }
         if (outcome == MemberOutcome::Stopped) {
             notes->cutShort = true;
             break;

@@ -3,6 +3,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <vector>
 
 #include "recovery/entry_info.h"
 #include "recovery/job_control.h"
@@ -10,10 +12,22 @@
 class JobView;
 struct MemberRecords;
 
+// A member kept as found (AsFoundMember): no reading of it is made here.
+struct AsFoundNote {
+    QString name;  // its member name, "/" between levels
+    uint16_t method = 0;
+    bool encrypted = false;
+    // All its recorded bytes are in the package; false when the file ends
+    // inside them, so that what is kept is cut short.
+    bool whole = true;
+};
+
 // What the extraction of one package tells the repair beyond its result.
 struct ExtractionNotes {
     bool cutShort = false;  // a stop ended it before every member was written
     QStringList leftOut;    // members left out for want of room on the disk
+    // With the completion switch: members kept as found, in package order.
+    std::vector<AsFoundNote> asFound;
 };
 
 // Writes every entry of params->view's entry table into `workingFolder`,
@@ -38,8 +52,11 @@ int CreateEntryFolders(const QString& workingFolder, QString& name, JobView* vie
 int CreateEntryFolders(const QString& workingFolder, QString& name, JobView* view,
                        QSet<QString>* madeFolders, bool* shortened = nullptr);
 
-// Writes one member to `outputPath`: a plain copy when both sizes are equal and
-// non-zero, raw Deflate otherwise. A member that cannot be decompressed leaves
-// no file; nothing is reported.
+// Writes one member to `outputPath`, read the way its method says (a plain
+// copy for a stored member, raw Deflate otherwise); when that reading does not
+// give the recorded CRC-32 and the other one does, the other one is written.
+// Equal sizes never make a copy by themselves. A member that cannot be read
+// (a broken stream, an encrypted member, another method) leaves no file;
+// nothing is reported.
 void ExtractEntry(const EntryInfo& entry, const QString& workingFolder, const QString& packagePath,
                   const QString& outputPath);

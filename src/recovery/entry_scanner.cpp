@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "recovery/crc32.h"
 #include "recovery/job_view.h"
 #include "recovery/member_records.h"
 #include "recovery/signature_finder.h"
@@ -54,11 +56,59 @@ QString ConvertName(const unsigned char* bytes, int64_t count, bool beyondZero) 
     return name;
 }
 
+struct DescriptorAt {
+    int64_t offset = 0;
+    zip::DescriptorFields fields;
+};
+
+// Whether the CRC-32 of the `count` bytes of `file` at `offset` is `crc`.
+bool CrcOfBytesIs(const platform::ReadOnlyFile& file, int64_t offset, int64_t count, uint32_t crc) {
+    std::vector<char> buffer(size_t(std::min<int64_t>(std::max<int64_t>(count, 1), 1 << 16)));
+    uint32_t sum = 0;
+    for (int64_t done = 0; done < count;) {
+        const int64_t n = file.ReadAt(offset + done, buffer.data(),
+                                      std::min<int64_t>(int64_t(buffer.size()), count - done));
+        if (n <= 0) return false;
+        sum = Crc32(sum, buffer.data(), size_t(n));
+        done += n;
+    }
+    return sum == crc;
+}
+
+// The data descriptor after a member's data that starts at `dataStart`: the
+// first one before the next local header whose compressed size is the
+// distance to it (and, with `stored`, whose uncompressed size is the same
+// and whose CRC-32 is that of the bytes in between). False when the search
+// was stopped; `found` stays empty when there is none.
+bool FindAgreeingDescriptor(const platform::ReadOnlyFile& file, int64_t length,
+                            SignatureFinder& finder, int64_t dataStart, bool stored,
+                            std::optional<DescriptorAt>* found) {
+    for (int64_t from = dataStart; from < length;) {
+        int64_t at = 0;
+        const SignatureFound search = finder.Next(from, true, &at);
+        if (search == SignatureFound::Stopped) return false;
+        if (search != SignatureFound::Descriptor) return true;
+        unsigned char sizes[kDescriptorFieldBytes] = {};
+        ReadField(file, length, at + zip::kSignatureBytes, sizes, kDescriptorFieldBytes);
+        zip::Cursor fields(sizes, sizeof sizes);
+        const zip::DescriptorFields d = zip::ReadDescriptorFields(fields);
+        const int64_t distance = at - dataStart;
+        if (int64_t(d.compressedSize) == distance &&
+            (!stored || (d.uncompressedSize == d.compressedSize &&
+                         CrcOfBytesIs(file, dataStart, distance, d.crc)))) {
+            *found = DescriptorAt{at, d};
+            return true;
+        }
+        from = at + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool WalkLocalHeaders(const platform::ReadOnlyFile& file, const std::function<bool()>& keepRunning,
                       const std::function<void(const LocalHeaderRecord&)>& onHeader,
-                      size_t blockSize, WalkEnd* end, bool nameBeyondZero) {
+                      size_t blockSize, WalkEnd* end, bool complete) {
     const int64_t length = file.Size();
     if (end) *end = WalkEnd{length, 0, {}};
     SignatureFinder finder(file, length, blockSize, keepRunning);
@@ -98,7 +148,7 @@ bool WalkLocalHeaders(const platform::ReadOnlyFile& file, const std::function<bo
         unsigned char nameBytes[kMaxNameChars] = {};
         const int64_t nameRead = ReadField(file, length, position, nameBytes,
                                            std::min<int64_t>(nameLength, kMaxNameChars));
-        const QString name = ConvertName(nameBytes, nameRead, nameBeyondZero);
+        const QString name = ConvertName(nameBytes, nameRead, complete);
         const int64_t extraStart = std::min<int64_t>(position + nameLength, length);
 
         // Without this, the marker would be taken for a 4 GiB member that
@@ -138,6 +188,26 @@ bool WalkLocalHeaders(const platform::ReadOnlyFile& file, const std::function<bo
                 uncompressedSize = d.uncompressedSize;
                 dataBytes = compressedSize;
             }
+        } else if (complete && compressedSize == 0 && uncompressedSize == 0 &&
+                   (h.flags & zip::kFlagSizesFollow)) {
+            // Any other member written with its sizes after its data (some
+            // writers store every member so). Its data may hold anything,
+            // a descriptor's signature too: the descriptor is the first one
+            // whose sizes (and, for a stored member, CRC-32) agree with the
+            // bytes between the data's start and it.
+            const int64_t dataStart = std::min<int64_t>(extraStart + extraLength, length);
+            std::optional<DescriptorAt> found;
+            if (!FindAgreeingDescriptor(file, length, finder, dataStart,
+                                        method == zip::kMethodStored, &found))
+                return false;
+            if (found) {
+                record.descriptorFound = true;
+                record.descriptorOffset = found->offset;
+                record.descriptorCrc = found->fields.crc;
+                compressedSize = found->fields.compressedSize;
+                uncompressedSize = found->fields.uncompressedSize;
+                dataBytes = compressedSize;
+            }
         }
 
         EntryInfo& entry = record.entry;
@@ -145,9 +215,23 @@ bool WalkLocalHeaders(const platform::ReadOnlyFile& file, const std::function<bo
         entry.uncompressedSize = uncompressedSize;
         entry.name = name;
         entry.dataOffset = uint64_t(extraStart + extraLength);
-        // Folder entries, empty members and Deflate members without sizes are left out.
-        record.kept =
-            (compressedSize != 0 || uncompressedSize != 0) && !name.isEmpty() && !tooLarge;
+        entry.method = method;
+        entry.flags = h.flags;
+        entry.crc = record.descriptorFound ? record.descriptorCrc : record.headerCrc;
+        entry.versionNeeded = h.versionNeeded;
+        entry.dosTime = h.time;
+        entry.dosDate = h.date;
+        entry.extraLength = extraLength;
+        // Folder entries, empty members and Deflate members without sizes are
+        // left out; with the completion switch, a folder entry or an empty
+        // member is kept as what it is. One whose sizes were to follow its
+        // data is empty only when its descriptor says so; a Deflate member
+        // is never empty by its header alone.
+        const bool empty = compressedSize == 0 && uncompressedSize == 0;
+        const bool sizesFollow =
+            method == zip::kMethodDeflated || (h.flags & zip::kFlagSizesFollow) != 0;
+        const bool keptEmpty = complete && empty && (!sizesFollow || record.descriptorFound);
+        record.kept = (!empty || keptEmpty) && !name.isEmpty() && !tooLarge;
         onHeader(record);
 
         // Skip the member's data so that headers inside stored data are not

@@ -19,14 +19,16 @@ constexpr size_t kScanBlockSize = size_t(1) << 20;
 // The walk behind WalkEntries: every local header it meets goes to
 // `onHeader`, in file order, with the same positions examined. Returns
 // false when `keepRunning` ended it, true when it reached the end. With
-// `end`, what it saw of the end of the file goes there. With
-// `nameBeyondZero` (the completion switch), a name keeps its bytes after a
-// zero byte: cut there, "Pictures/a.png" + zero + ".exe" would be written
-// over the picture of that name.
+// `end`, what it saw of the end of the file goes there. With `complete` (the
+// completion switch), a name keeps its bytes after a zero byte (cut there,
+// "Pictures/a.png" + zero + ".exe" would be written over the picture of that
+// name), and members the package records beyond the specified walk are kept
+// too: one in any method written with its sizes in a descriptor after its
+// data, an empty member and a folder entry.
 bool WalkLocalHeaders(const platform::ReadOnlyFile& file, const std::function<bool()>& keepRunning,
                       const std::function<void(const LocalHeaderRecord&)>& onHeader,
                       size_t blockSize = kScanBlockSize, WalkEnd* end = nullptr,
-                      bool nameBeyondZero = false);
+                      bool complete = false);
 
 // Walks the bytes of `file` for zip local headers, the way a damaged package
 // has to be read: every byte position is a candidate, the central directory is

@@ -45,6 +45,8 @@ struct MemberRecords {
     // (a level too long for the file system, a file with a folder's name):
     // by the path its name gives (MemberFilePath), the path it was written to.
     QHash<QString, QString> keptAs;
+    // Members kept as found (no reading of them here), by MemberFilePath.
+    QSet<QString> asFound;
 
     // Paths below the folder of the members the extraction left out for
     // want of room on the disk: nothing after it writes them either.

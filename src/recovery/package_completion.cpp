@@ -154,6 +154,9 @@ void ListFilesBelow(const QString& root, const QString& prefix, QStringList* nam
 QStringList ManifestMembers(const QString& folder, const QStringList& lostPictures) {
     QStringList members;
     ListFilesBelow(folder, QString(), &members);
+    // Members kept as found go into the package too.
+    members << WorkArea::OfFolder(folder).AsFoundMembers();
+    members.removeDuplicates();
     for (QString& member : members) member = DecodedMemberName(member);
     for (const QString& name : lostPictures)
         if (!members.contains(name)) members << name;
@@ -330,6 +333,8 @@ CompletionResult CompletePackage(const WorkArea& area) {
             stored != reference && platform::PathExists(folder + '/' + stored) ? stored : reference;
         const QString recovered = folder + '/' + name;
         if (platform::FileExists(recovered) && QFile(recovered).size() > 0) continue;
+        // Kept as found (in a method not read here): it goes into the package as it came.
+        if (platform::FileExists(area.AsFound() + '/' + name)) continue;
         if (platform::PathExists(recovered) && !platform::FileExists(recovered)) continue;
         if (picture.isEmpty()) break;
         // An empty member holds nothing; the stand-in takes its name in the package.

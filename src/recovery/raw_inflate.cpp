@@ -26,6 +26,13 @@ bool InflateRawMember(const platform::ReadOnlyFile& source, int64_t offset, int6
 
 bool RawInflater::Inflate(const platform::ReadOnlyFile& source, int64_t offset, int64_t count,
                           uint64_t expected, MemberOutput& output) {
+    return Inflate(source, offset, count, expected, [&output](const unsigned char* data, size_t n) {
+        return output.Write(data, int64_t(n));
+    });
+}
+
+bool RawInflater::Inflate(const platform::ReadOnlyFile& source, int64_t offset, int64_t count,
+                          uint64_t expected, const Sink& sink) {
     // Nothing is wanted, so nothing can be missing.
     if (expected == 0) return true;
 
@@ -68,7 +75,7 @@ bool RawInflater::Inflate(const platform::ReadOnlyFile& source, int64_t offset, 
 
         const uint64_t want = std::min<uint64_t>(expected - produced, out.size());
         const zip::InflateStep step = inflater.Run(out.data(), size_t(want));
-        if (step.produced > 0 && !output.Write(out.data(), int64_t(step.produced))) return false;
+        if (step.produced > 0 && !sink(out.data(), step.produced)) return false;
         produced += step.produced;
         switch (step.status) {
             case zip::InflateStatus::BadData:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,10 @@ public:
 
     bool Inflate(const platform::ReadOnlyFile& source, int64_t offset, int64_t count,
                  uint64_t expected, MemberOutput& output);
+    // The same, handing the bytes to `sink` (false from it fails the member).
+    using Sink = std::function<bool(const unsigned char* data, size_t count)>;
+    bool Inflate(const platform::ReadOnlyFile& source, int64_t offset, int64_t count,
+                 uint64_t expected, const Sink& sink);
 
 private:
     struct Stream;

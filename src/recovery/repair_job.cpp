@@ -120,11 +120,29 @@ void RepairFile(const QString& path, bool rootUsable, JobParams* params, RowOutc
                             ", repaired as the package it is....\r\n",
                         kLogBlack);
 
+    // Members no reading here is for go into the package as they came.
+    MemberLedger& ledger = outcome->ledger;
+    for (const AsFoundNote& note : extraction.asFound) {
+        const QString method = QString("method %1%2")
+                                   .arg(note.method)
+                                   .arg(note.encrypted ? QString(", encrypted") : QString());
+        const QString how = note.whole ? "kept as found, not checked (" + method + ")"
+                                       : "kept as found, cut short by the end of the file (" +
+                                             method + ")";
+        ledger.Settle(note.name,
+                      note.whole ? MemberLedger::Fate::KeptAsFound
+                                 : MemberLedger::Fate::KeptDamaged,
+                      how,
+                      note.whole ? QString("its bytes are all in the file, as its header records")
+                                 : QString("the file ends inside the bytes its header records"));
+        view->AppendLog(path + " member " + note.name + " is " + how + "....\r\n",
+                        note.whole ? kLogBlack : kLogRed);
+    }
+
     // The members are out: salvage what the damage left of them, then make
     // the package one that office programs open.
     // Whatever the switch, every member a witness names is then checked
     // against the file the folder holds for it (reading only).
-    MemberLedger& ledger = outcome->ledger;
     QHash<QString, QString> moved = records.keptAs;
     if (params->completePackages) {
         outcome->salvage = salvaged ? *salvaged : Salvage(path, area.Folder(), params, recorded);

@@ -34,6 +34,7 @@ void WorkArea::Remove() const {
     if (IsEmpty()) return;
     RemoveFolderTree(m_folder);
     RemoveFolderTree(Placeholders());
+    RemoveFolderTree(AsFound());
 }
 
 QStringList WorkArea::StandIns() const {
@@ -41,5 +42,12 @@ QStringList WorkArea::StandIns() const {
     if (!IsEmpty() && platform::FolderExists(Placeholders()) &&
         !platform::IsSymLink(Placeholders()))
         ListFiles(Placeholders(), QString(), &names);
+    return names;
+}
+
+QStringList WorkArea::AsFoundMembers() const {
+    QStringList names;
+    if (!IsEmpty() && platform::FolderExists(AsFound()) && !platform::IsSymLink(AsFound()))
+        ListFiles(AsFound(), QString(), &names);
     return names;
 }

@@ -30,6 +30,13 @@ public:
     // The stand-ins there are, by their member names ("Pictures/a.png").
     QStringList StandIns() const;
 
+    // Where members kept as found (AsFoundMember) live: beside the folder,
+    // for the same reason as the stand-ins, since their bytes are no
+    // picture or document anything here could read.
+    QString AsFound() const { return m_folder + ".found"; }
+    // The members kept as found, by their member names.
+    QStringList AsFoundMembers() const;
+
     // Removes the working folder and its stand-ins; failures are ignored.
     void Remove() const;
 

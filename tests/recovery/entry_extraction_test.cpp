@@ -15,7 +15,9 @@
 #include <tuple>
 
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/folders.h"
+#include "recovery/as_found_member.h"
 #include "recovery/default_content.h"
 #include "recovery/entry_scanner.h"
 #include "recovery/member_path.h"
@@ -153,6 +155,8 @@ EntryInfo FromPlaced(const PackageBuilder::Placed& m) {
     e.uncompressedSize = m.uncompressedSize;
     e.name = "member";
     e.dataOffset = uint64_t(m.dataOffset);
+    e.method = m.method;
+    e.crc = m.crc;
     return e;
 }
 
@@ -164,6 +168,22 @@ EntryInfo WithSizes(const PackageBuilder& b, uint32_t compressed, uint32_t uncom
 }
 
 const QByteArray kNone = "<none>";
+
+// Bytes whose raw Deflate stream (at zlib's default level) is exactly as long
+// as they are: a stored block would be 5 bytes longer, so the stream is a
+// compressed one that happens to save nothing, as some pictures' do. Found
+// by growing a run of text in front of noise.
+const QByteArray& EqualLengthContent() {
+    static const QByteArray content = [] {
+        const QByteArray noise = PackageBuilder::Incompressible(2000, 11);
+        for (int run = 1; run < 400; ++run) {
+            const QByteArray candidate = QByteArray(run, 'a') + noise;
+            if (PackageBuilder::RawDeflate(candidate).size() == candidate.size()) return candidate;
+        }
+        return QByteArray();
+    }();
+    return content;
+}
 const QByteArray kNoise = PackageBuilder::Incompressible(70000);
 
 // A raw Deflate stream whose first half is sound and which then breaks: a
@@ -198,7 +218,53 @@ std::vector<MemberCase> MemberCases() {
          [](const PackageBuilder& b) { return FromPlaced(b.Members()[0]); }, QByteArray(1000, 's')},
         {"DeflateInflated", [] { return PackageBuilder().Deflated("m", kSlides); },
          [](const PackageBuilder& b) { return FromPlaced(b.Members()[0]); }, kSlides},
-        {"EqualSizesCopiedWithoutInflating",
+        // About one picture in thirty deflates to exactly its own length.
+        {"DeflateAsLongAsItsContentIsInflated",
+         [] {
+             const QByteArray packed = PackageBuilder::RawDeflate(EqualLengthContent());
+             LocalHeader h;
+             h.method = 8;
+             h.name = "m";
+             h.crc = PackageBuilder::Crc32(EqualLengthContent());
+             h.compressedSize = uint32_t(packed.size());
+             h.uncompressedSize = uint32_t(EqualLengthContent().size());
+             EXPECT_EQ(h.compressedSize, h.uncompressedSize);
+             return PackageBuilder().Member(h, packed);
+         },
+         [](const PackageBuilder& b) { return FromPlaced(b.Members()[0]); }, EqualLengthContent()},
+        {"DeflateWithoutItsCrcAsLongAsItsContentIsInflated",
+         [] {
+             const QByteArray packed = PackageBuilder::RawDeflate(EqualLengthContent());
+             LocalHeader h;
+             h.method = 8;
+             h.name = "m";
+             h.compressedSize = h.uncompressedSize = uint32_t(packed.size());
+             return PackageBuilder().Member(h, packed);
+         },
+         [](const PackageBuilder& b) { return FromPlaced(b.Members()[0]); }, EqualLengthContent()},
+        // The method field took a hit: the CRC-32 says which reading is the member.
+        {"StoredNamedDeflateIsCopiedByItsCrc",
+         [] {
+             LocalHeader h;
+             h.method = 8;
+             h.name = "m";
+             h.crc = PackageBuilder::Crc32("abcdef");
+             h.compressedSize = h.uncompressedSize = 6;
+             return PackageBuilder().Member(h, "abcdef");
+         },
+         [](const PackageBuilder& b) { return FromPlaced(b.Members()[0]); }, "abcdef"},
+        {"DeflateNamedStoredIsInflatedByItsCrc",
+         [] {
+             const QByteArray packed = PackageBuilder::RawDeflate(EqualLengthContent());
+             LocalHeader h;
+             h.method = 0;
+             h.name = "m";
+             h.crc = PackageBuilder::Crc32(EqualLengthContent());
+             h.compressedSize = h.uncompressedSize = uint32_t(packed.size());
+             return PackageBuilder().Member(h, packed);
+         },
+         [](const PackageBuilder& b) { return FromPlaced(b.Members()[0]); }, EqualLengthContent()},
+        {"EqualSizesWithNoReadingThatChecksOutLeaveNothing",
          [] {
              LocalHeader h;
              h.method = 8;
@@ -206,7 +272,43 @@ std::vector<MemberCase> MemberCases() {
              h.compressedSize = h.uncompressedSize = 6;
              return PackageBuilder().Member(h, "abcdef");
          },
+         [](const PackageBuilder& b) { return FromPlaced(b.Members()[0]); }, kNone},
+        {"StoredWhoseCrcFailsKeepsItsBytes",
+         [] {
+             LocalHeader h;
+             h.name = "m";
+             h.crc = PackageBuilder::Crc32("abcdeF");
+             h.compressedSize = h.uncompressedSize = 6;
+             return PackageBuilder().Member(h, "abcdef");
+         },
          [](const PackageBuilder& b) { return FromPlaced(b.Members()[0]); }, "abcdef"},
+        // An encrypted member's bytes, or one in a method read nowhere here,
+        // are no reading of it: never written out as if they were.
+        {"EncryptedStoredLeavesNothing",
+         [] {
+             LocalHeader h;
+             h.flags = 1;
+             h.name = "m";
+             h.crc = PackageBuilder::Crc32("abcdef");
+             h.compressedSize = h.uncompressedSize = 18;
+             return PackageBuilder().Member(h, QByteArray(18, '\x5a'));
+         },
+         [](const PackageBuilder& b) {
+             EntryInfo e = FromPlaced(b.Members()[0]);
+             e.flags = 1;
+             return e;
+         },
+         kNone},
+        {"OtherMethodLeavesNothing",
+         [] {
+             LocalHeader h;
+             h.method = 12;
+             h.name = "m";
+             h.crc = PackageBuilder::Crc32("abcdef");
+             h.compressedSize = h.uncompressedSize = 6;
+             return PackageBuilder().Member(h, "BZh9xx");
+         },
+         [](const PackageBuilder& b) { return FromPlaced(b.Members()[0]); }, kNone},
         {"CorruptStreamLeavesNothing",
          [] {
              const QByteArray packed = BrokenHalfway(kSlides);
@@ -376,10 +478,93 @@ TEST(ExtractEntries, WritesEveryGoodMemberAndTheContentDocument) {
     // The broken content.xml left no file, so the built-in one took its place.
     EXPECT_EQ(ReadAll(folder + "/content.xml"), DefaultContentDocument());
     EXPECT_TRUE(out.view.messages.empty());
-    EXPECT_EQ(out.view.fileRange, 7);
-    EXPECT_EQ(out.view.filePos, 7);
+    // The folder entry is a member too (with the completion switch, as here).
+    EXPECT_EQ(out.view.fileRange, 8);
+    EXPECT_EQ(out.view.filePos, 8);
     EXPECT_EQ(Tree(tmp.Path()).filter(QRegularExpression("^[^/]*/?$")),
               QStringList({"ImpTmp/", "plan.odp"}));
+}
+
+// With the completion switch, the package's own record decides what comes
+// back: empty members and folders as what they are, a member in a method not
+// read here (or encrypted) kept as found beside the folder, never written out
+// as if its bytes were the member.
+TEST(ExtractEntries, KeepsEmptyMembersFoldersAndMembersItCannotRead) {
+    PrivateTempDir tmp;
+    const QString package = tmp.Path("p.zip");
+    LocalHeader bzip2;
+    bzip2.method = 12;
+    bzip2.name = "data/b.bin";
+    bzip2.crc = PackageBuilder::Crc32("plain text");
+    bzip2.compressedSize = 6;
+    bzip2.uncompressedSize = 10;
+    bzip2.time = 0x6d2a;
+    bzip2.date = 0x5a21;
+    bzip2.extra = QByteArray("\x99\x99\x01\x00Z", 5);
+    LocalHeader encrypted;
+    encrypted.flags = 1;
+    encrypted.name = "secret.txt";
+    encrypted.crc = PackageBuilder::Crc32("abcdef");
+    encrypted.compressedSize = encrypted.uncompressedSize = 18;
+    const QByteArray cipher = PackageBuilder::Incompressible(18, 3);
+    PackageBuilder b;
+    b.Folder("empty/")
+        .Stored("nothing.txt", "")
+        .Member(bzip2, "BZh9xy")
+        .Member(encrypted, cipher)
+        .StoredWithDescriptor("s.txt", "stored behind a descriptor");
+    ASSERT_TRUE(b.WriteTo(package));
+    const QString folder = tmp.Path("w");
+    ASSERT_EQ(platform::CreateFolder(folder), 0);
+
+    for (const bool complete : {true, false}) {
+        SCOPED_TRACE(complete ? "completion on" : "completion off");
+        RemoveFolderTree(folder);
+        RemoveFolderTree(folder + ".found");
+        ASSERT_EQ(platform::CreateFolder(folder), 0);
+        JobControl control;
+        control.SetProcessRunning(1);
+        RecordingJobView view;
+        JobParams params{&control, &view};
+        params.completePackages = complete;
+        ASSERT_EQ(ScanPackage(package, &params), 1);
+        ExtractionNotes notes;
+        const int result = ExtractEntries(folder, package, &params, &notes);
+        if (!complete) {
+            // The specified walk finds only the two members with sizes, and
+            // neither is written as if its bytes were the member.
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(Tree(folder), QStringList({"content.xml", "data/"}));
+            EXPECT_FALSE(platform::PathExists(folder + ".found"));
+            continue;
+        }
+        EXPECT_EQ(result, 1);
+        // data/ is made on the way to its member, which is kept aside.
+        EXPECT_EQ(Tree(folder),
+                  QStringList({"content.xml", "data/", "empty/", "nothing.txt", "s.txt"}));
+        EXPECT_EQ(ReadAll(folder + "/nothing.txt"), QByteArray());
+        EXPECT_EQ(ReadAll(folder + "/s.txt"), "stored behind a descriptor");
+        EXPECT_EQ(Tree(folder + ".found"), QStringList({"data/", "data/b.bin", "secret.txt"}));
+        ASSERT_EQ(notes.asFound.size(), 2u);
+        EXPECT_EQ(notes.asFound[0].name, "data/b.bin");
+        EXPECT_EQ(notes.asFound[0].method, 12);
+        EXPECT_TRUE(notes.asFound[0].whole);
+        EXPECT_TRUE(notes.asFound[1].encrypted);
+
+        platform::ReadOnlyFile kept;
+        ASSERT_EQ(kept.Open(folder + ".found/data/b.bin"), 0);
+        int64_t dataOffset = 0;
+        const std::optional<AsFoundMember> header = ReadAsFoundHeader(kept, &dataOffset);
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->method, 12);
+        EXPECT_EQ(header->crc, bzip2.crc);
+        EXPECT_EQ(header->uncompressedSize, 10u);
+        EXPECT_EQ(header->dosTime, bzip2.time);
+        EXPECT_EQ(header->dosDate, bzip2.date);
+        EXPECT_EQ(header->extra, bzip2.extra);
+        EXPECT_EQ(ReadAll(folder + ".found/data/b.bin").mid(int(dataOffset)), "BZh9xy");
+        EXPECT_EQ(ReadAll(folder + ".found/secret.txt").right(18), cipher);
+    }
 }
 
 TEST(ExtractEntries, AnEmptyTableWritesNothing) {
@@ -496,17 +681,13 @@ TEST(ExtractEntries, RecordsWhatItWroteWithItsLengthAndCrc) {
     ScanAndExtract(package, folder, &out, &records);
     ASSERT_EQ(out.result, 1);
 
-    // Every header but the folder's may hold a member; the folder's header
-    // is kept as the bytes it covers.
+    // Every header is a member's, the folder entry's too (with the
+    // completion switch, folders are kept).
     std::vector<int64_t> headers, placed;
     for (const LocalHeaderRecord& r : records.headers) headers.push_back(r.headerOffset);
-    for (const auto& m : b.Members())
-        if (m.name != "Pictures/") placed.push_back(m.headerOffset);
+    for (const auto& m : b.Members()) placed.push_back(m.headerOffset);
     EXPECT_EQ(headers, placed);
-    const auto& folderEntry = b.Members()[2];
-    ASSERT_EQ(records.emptyHeaders.size(), 1u);
-    EXPECT_EQ(records.emptyHeaders[0].begin, folderEntry.headerOffset);
-    EXPECT_EQ(records.emptyHeaders[0].end, folderEntry.dataOffset);
+    EXPECT_TRUE(records.emptyHeaders.empty());
 
     EXPECT_EQ(ReadAll(folder + "/twice.xml"), kSlides.left(900));
     EXPECT_EQ(ReadAll(folder + "/cut.bin"), kNoise.left(300));

@@ -13,6 +13,7 @@
 #include "support/private_temp_dir.h"
 #include "support/qt_printers.h"
 #include "support/recording_job_view.h"
+#include "support/test_files.h"
 
 // Found by argument lookup, so they live beside EntryInfo.
 inline bool operator==(const EntryInfo& a, const EntryInfo& b) {
@@ -404,6 +405,60 @@ TEST(ScannerWalk, FindsMembersAcrossBlockBoundaries) {
                                           AsPlaced(b.Members()[1], "second")}))
             << "block " << block << " shift " << shift;
     }
+}
+
+// --- With the completion switch: what the package records. ------------------
+
+std::vector<EntryInfo> WalkCompleting(const QByteArray& bytes) {
+    PrivateTempDir tmp;
+    WriteBytes(tmp.Path("p.zip"), bytes);
+    platform::ReadOnlyFile file;
+    EXPECT_EQ(file.Open(tmp.Path("p.zip")), 0);
+    std::vector<EntryInfo> found;
+    WalkLocalHeaders(
+        file, [] { return true; },
+        [&](const LocalHeaderRecord& r) {
+            if (r.kept) found.push_back(r.entry);
+        },
+        16, nullptr, true);
+    return found;
+}
+
+TEST(CompletingWalk, FindsStoredMembersBehindDescriptorsByTheirCrc) {
+    // The first member's data holds a descriptor's signature of its own,
+    // whose sizes agree but whose CRC-32 does not; the real one follows.
+    const QByteArray inner = QByteArray("abcdefgh") + "PK\x07\x08" + QByteArray(4, '\0') +
+                             QByteArray("\x08\0\0\0\x08\0\0\0", 8) + "tail";
+    PackageBuilder b;
+    b.StoredWithDescriptor("a.png", inner).StoredWithDescriptor("b.xml", "<b/>").CentralDirectory();
+    const std::vector<EntryInfo> found = WalkCompleting(b.Bytes());
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], AsPlaced(b.Members()[0], "a.png"));
+    EXPECT_EQ(found[0].crc, PackageBuilder::Crc32(inner));
+    EXPECT_EQ(found[1], AsPlaced(b.Members()[1], "b.xml"));
+    // Without the switch, the walk is the specified one: neither is found.
+    PrivateTempDir tmp;
+    ASSERT_TRUE(b.WriteTo(tmp.Path("p.zip")));
+    EXPECT_TRUE(Walk(tmp.Path("p.zip")).empty());
+}
+
+TEST(CompletingWalk, KeepsEmptyMembersAndFoldersButNoMemberOfUnknownSize) {
+    LocalHeader noDescriptor;
+    noDescriptor.name = "lost.bin";
+    noDescriptor.flags = 0x0008;
+    PackageBuilder b;
+    b.Folder("Pictures/")
+        .Stored("empty.txt", "")
+        .DeflatedWithDescriptor("empty.xml", "")
+        .Member(noDescriptor, "data of unknown length")
+        .Stored("z", "z");
+    const std::vector<EntryInfo> found = WalkCompleting(b.Bytes());
+    QStringList names;
+    for (const EntryInfo& e : found) names << e.name;
+    EXPECT_EQ(names, QStringList({"Pictures\\", "empty.txt", "empty.xml", "z"}));
+    PrivateTempDir tmp;
+    ASSERT_TRUE(b.WriteTo(tmp.Path("p.zip")));
+    ASSERT_EQ(Walk(tmp.Path("p.zip")).size(), 2u) << "the specified walk keeps empty.xml and z";
 }
 
 // --- Stopping. --------------------------------------------------------------

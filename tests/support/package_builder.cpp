@@ -92,6 +92,17 @@ PackageBuilder& PackageBuilder::DeflatedWithDescriptor(const QByteArray& name,
     return *this;
 }
 
+PackageBuilder& PackageBuilder::StoredWithDescriptor(const QByteArray& name,
+                                                     const QByteArray& content) {
+    LocalHeader h;
+    h.name = name;
+    h.flags = 0x0008;
+    Member(h, content);
+    m_members.back().compressedSize = m_members.back().uncompressedSize = uint32_t(content.size());
+    m_members.back().crc = Crc32(content);
+    return Descriptor(Crc32(content), uint32_t(content.size()), uint32_t(content.size()));
+}
+
 PackageBuilder& PackageBuilder::Descriptor(uint32_t crc, uint32_t compressedSize,
                                            uint32_t uncompressedSize) {
     m_bytes.append("PK\x07\x08", 4);

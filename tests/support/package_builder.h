@@ -50,6 +50,9 @@ public:
     // asked) a data descriptor carrying the real sizes.
     PackageBuilder& DeflatedWithDescriptor(const QByteArray& name, const QByteArray& content,
                                            bool writeDescriptor = true);
+    // A stored member the way some writers store every one: sizes and CRC-32
+    // 0 in its header, flag bit 3, the data, then a descriptor with them.
+    PackageBuilder& StoredWithDescriptor(const QByteArray& name, const QByteArray& content);
     PackageBuilder& Descriptor(uint32_t crc, uint32_t compressedSize, uint32_t uncompressedSize);
     PackageBuilder& Folder(const QByteArray& name);  // method 0, sizes 0
     // Central directory records for every member so far and the end record.

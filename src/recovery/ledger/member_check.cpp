@@ -218,6 +218,10 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
         if (path.isEmpty()) continue;
         const Fate fate = row.fate;
         if (fate == Fate::Renamed && row.how.startsWith("kept as ")) continue;
+        // Kept as found beside the folder, unread: there is no file here to check.
+        if (fate == Fate::KeptAsFound ||
+            (fate == Fate::KeptDamaged && row.how.startsWith("kept as found")))
+            continue;
         const Sum sum = sumOf(path);
         const std::vector<Recorded> checks = recorded.value(row.name);
         if (!sum.exists) {

@@ -37,6 +37,10 @@ public:
         Renamed,      // came back whole under its own name, from another (`how` says which)
         CutBack,      // damaged; the part of it that could be read is kept (`how`: to what)
         KeptDamaged,  // damaged; kept as it came, since it may still serve
+        // In a method not read here, or encrypted: its compressed bytes go
+        // into the package as they came, not checked; nothing contradicts
+        // what its header records.
+        KeptAsFound,
         StoodIn,      // lost; something of the system's own takes its place
         LeftOut,      // not in the package (`how`: why)
         Lost,         // did not come back (`how`: why)
@@ -64,7 +68,7 @@ public:
         // renamed into bytes that check out (a producer's broken XML
         // mended keeps every element and text).
         bool Kept() const {
-            return fate == Fate::Whole || fate == Fate::Renamed ||
+            return fate == Fate::Whole || fate == Fate::Renamed || fate == Fate::KeptAsFound ||
                    (fate == Fate::Mended && !partial);
         }
         // Settled, and not kept: what the report names as lost.

@@ -45,7 +45,10 @@ void Runner::Survey() {
         m.compressedSize = r.entry.compressedSize;
         const uint32_t crc = r.descriptorFound ? r.descriptorCrc : r.headerCrc;
         if (r.kept) {
-            m.copied = r.entry.compressedSize == r.entry.uncompressedSize;
+            // Equal sizes alone never make a copy: a Deflate stream can be
+            // exactly as long as what it holds.
+            m.copied = r.method != zip::kMethodDeflated &&
+                       r.entry.compressedSize == r.entry.uncompressedSize;
             // A CRC of 0 over data is one chance in four thousand million;
             // a 0 here means none was written.
             m.recorded = {true, r.entry.uncompressedSize, crc != 0 || r.entry.uncompressedSize == 0,
@@ -60,6 +63,12 @@ void Runner::Survey() {
             m.coveredEnd = m.dataOffset;
         }
         m.coveredEnd = std::min(m.coveredEnd, m_length);
+        // Kept as found by the extraction: no reading here is for it, so
+        // nothing is tried on it, and it is no lost member.
+        if (m_records && m_records->asFound.contains(m.path)) {
+            m.settled = true;
+            m_whole.insert(m.path);
+        }
         m_members.push_back(m);
     }
 }

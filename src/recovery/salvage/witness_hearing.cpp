@@ -287,6 +287,7 @@ void Runner::NoteLost() {
         const QString path = PathOf(QString::fromLatin1(name));
         if (path.isEmpty() || noted.contains(path)) continue;
         if (platform::FileExists(FullPath(path))) continue;
+        if (m_records && m_records->asFound.contains(path)) continue;
         // Named otherwise in the folder: the walk (or another witness) took
         // the member from its header under the name the header gives.
         bool fromHeader = false;
