@@ -79,7 +79,8 @@ QString FileSummary(const RowOutcome& repair, const SaveOutcome* save) {
         return row.name != "content.xml" && row.name != "META-INF/manifest.xml";
     };
     QStringList parts;
-    parts << SlidesSummary(repair.salvage);
+    // A plain zip has no slides: what came of it is about its members only.
+    parts << (repair.kind.plainZip ? QString("a plain zip") : SlidesSummary(repair.salvage));
     if (repair.readError != 0) parts << "damaged: parts of the file could not be read";
     const int stoodIn = CountOf(ledger, Fate::StoodIn, member);
     const int damaged = CountOf(ledger, Fate::KeptDamaged, picture);

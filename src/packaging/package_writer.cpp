@@ -65,6 +65,7 @@ public:
     ZipResult Flush(QString* errorText);
     void SetRoomCheck(PackageRoomCheck check) { m_roomCheck = std::move(check); }
     void SetUtf8NameFlag(bool on) { m_utf8NameFlag = on; }
+    void SetComment(const QByteArray& comment) { m_comment = comment.left(0xFFFF); }
 
 private:
     // Adds `data` at the end; false when it (or what was gathered before it)
@@ -113,7 +114,8 @@ private:
 
     PackageRoomCheck m_roomCheck;
     bool m_utf8NameFlag = false;
-    QString m_refusal;  // why the room check refused a write
+    QByteArray m_comment;  // the archive's, after the end record
+    QString m_refusal;     // why the room check refused a write
 
     QString m_path;
     platform::WriteFile m_file;
@@ -260,7 +262,7 @@ ZipResult PackageWriter::Close(QString* errorText) {
     if (complete)
         complete = Append(zip::EndRecord(static_cast<uint32_t>(m_members.size()),
                                          static_cast<uint32_t>(directorySize),
-                                         static_cast<uint32_t>(directoryOffset)));
+                                         static_cast<uint32_t>(directoryOffset), m_comment));
     complete = FlushPending() && complete;
     QString reason;
     if (!complete) reason = WriteError();
@@ -350,6 +352,10 @@ ZipResult FlushPackage(PackageWriter* writer, QString* errorText) {
 
 void SetUtf8NameFlag(PackageWriter* writer, bool on) {
     if (writer) writer->SetUtf8NameFlag(on);
+}
+
+void SetArchiveComment(PackageWriter* writer, const QByteArray& comment) {
+    if (writer) writer->SetComment(comment);
 }
 
 void SetPackageRoomCheck(PackageWriter* writer, PackageRoomCheck check) {

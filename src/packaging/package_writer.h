@@ -51,6 +51,10 @@ void SetPackageRoomCheck(PackageWriter* writer, PackageRoomCheck check);
 // name it spells. Off by default: the flags then tell only the method.
 void SetUtf8NameFlag(PackageWriter* writer, bool on);
 
+// The archive comment written after the end record (none by default), at
+// most 65535 bytes.
+void SetArchiveComment(PackageWriter* writer, const QByteArray& comment);
+
 // Writes the central directory and the end record, closes the file and
 // destroys the writer, whatever the result.
 ZipResult ClosePackage(PackageWriter* writer);

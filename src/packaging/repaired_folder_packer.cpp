@@ -1,5 +1,7 @@
 #include "packaging/repaired_folder_packer.h"
 
+#include <QFile>
+
 #include "packaging/package_writer.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -19,6 +21,12 @@ bool RepairedFolderPacker::PackRepairedFolder(const WorkArea& area, const QStrin
 void RepairedFolderPacker::AddLeadingMembers(PackageWriter* writer) {
     // Before the first member: every name of the package is flagged alike.
     SetUtf8NameFlag(writer, m_complete);
+    // A plain zip's comment, kept by the repair.
+    if (m_complete && platform::FileExists(m_area.Comment()) &&
+        !platform::IsSymLink(m_area.Comment())) {
+        QFile comment(m_area.Comment());
+        if (comment.open(QIODevice::ReadOnly)) SetArchiveComment(writer, comment.read(0xFFFF));
+    }
     const QString path = m_area.Folder() + '/' + kMimetype;
     if (!m_complete || platform::IsSymLink(path) || !platform::FileExists(path)) return;
     AddPlainStoredMember(writer, kMimetype, path);

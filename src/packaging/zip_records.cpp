@@ -101,7 +101,8 @@ QByteArray Descriptor(uint32_t crc, uint32_t compressedSize, uint32_t uncompress
     return b.Data();
 }
 
-QByteArray EndRecord(uint32_t count, uint32_t directorySize, uint32_t directoryOffset) {
+QByteArray EndRecord(uint32_t count, uint32_t directorySize, uint32_t directoryOffset,
+                     const QByteArray& comment) {
     Bytes b;
     b.U32(Signature(RecordKind::EndRecord));
     b.U16(0);
@@ -110,7 +111,8 @@ QByteArray EndRecord(uint32_t count, uint32_t directorySize, uint32_t directoryO
     b.U16(static_cast<uint16_t>(count));
     b.U32(directorySize);
     b.U32(directoryOffset);
-    b.U16(0);
+    b.U16(static_cast<uint16_t>(comment.size()));
+    b.Append(comment);
     return b.Data();
 }
 

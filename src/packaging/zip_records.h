@@ -40,6 +40,7 @@ QByteArray LocalHeader(const MemberRecord& m);
 QByteArray CentralHeader(const MemberRecord& m);
 // A data descriptor with its signature.
 QByteArray Descriptor(uint32_t crc, uint32_t compressedSize, uint32_t uncompressedSize);
-QByteArray EndRecord(uint32_t count, uint32_t directorySize, uint32_t directoryOffset);
+QByteArray EndRecord(uint32_t count, uint32_t directorySize, uint32_t directoryOffset,
+                     const QByteArray& comment = QByteArray());
 
 }  // namespace zip

@@ -90,3 +90,28 @@ int64_t StandardLocalTimeToSeconds(const CalendarTime& time) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+int SetModificationTime(const QString& path, int64_t seconds) {
+    const QByteArray native = QFile::encodeName(path);
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(seconds);
+    times[1].tv_nsec = 0;
+    return ::utimensat(AT_FDCWD, native.constData(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+int64_t CalendarToSeconds(const CalendarTime& t) {
+    // Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's method).
+    const int64_t y = t.year - (t.month <= 2 ? 1 : 0);
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yearOfEra = y - era * 400;
+    const int64_t dayOfYear = (153 * (t.month + (t.month > 2 ? -3 : 9)) + 2) / 5 + t.day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const int64_t days = era * 146097 + dayOfEra - 719468;
+    return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+}  // namespace platform

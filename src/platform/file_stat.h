@@ -27,6 +27,10 @@ struct FileStat {
 // Fills `out` for `path`, following links. Returns 0 or the errno value.
 int StatFile(const QString& path, FileStat* out);
 
+// Sets the last-write time of `path` (not following a link) to `seconds`
+// since 1970 UTC; the access time is left as it is. 0 or the errno value.
+int SetModificationTime(const QString& path, int64_t seconds);
+
 // Local wall-clock time minus UTC, in seconds, as it is in force right now.
 int64_t LocalTimeOffsetNow();
 
@@ -42,6 +46,10 @@ struct CalendarTime {
     int minute = 0;
     int second = 0;
 };
+
+// The seconds since 1970 of a calendar date and time taken as UTC (the
+// inverse of BreakDown).
+int64_t CalendarToSeconds(const CalendarTime& time);
 
 // `seconds` since 1970 broken down without any zone applied.
 CalendarTime BreakDown(int64_t seconds);

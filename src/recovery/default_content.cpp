@@ -40,7 +40,7 @@ QByteArray DefaultContentDocument() {
     return resource.readAll();
 }
 
-int EnsureContentDocument(const QString& workingFolder) {
+int EnsureContentDocument(const QString& workingFolder, const QString& fileName) {
     try {
         const QByteArray document = DefaultContentDocument();
         if (document.isEmpty()) return 0;
@@ -59,7 +59,7 @@ int EnsureContentDocument(const QString& workingFolder) {
         // A text document, a spreadsheet or a PowerPoint package given the
         // presentation's one blank slide would open as that slide alone.
         // Asked only once the content.xml on hand has to make way.
-        if (!DetectPackageKind(workingFolder).presentation) return 1;
+        if (!DetectPackageKind(workingFolder, fileName).presentation) return 1;
 
         if (exists) {
             // A short or unreadable one makes way; where it cannot be deleted

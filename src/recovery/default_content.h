@@ -11,4 +11,7 @@ QByteArray DefaultContentDocument();
 // one at least as long already (more than 3458 bytes), or holds a package of
 // another kind than a presentation, which is never given one. Returns 1 when a
 // suitable content.xml is there afterwards, 0 otherwise; nothing is reported.
-int EnsureContentDocument(const QString& workingFolder);
+// With `fileName` (the damaged file's name, given with the completion
+// switch), the kind is read from the members first (DetectPackageKind): a
+// plain zip is given no content.xml either.
+int EnsureContentDocument(const QString& workingFolder, const QString& fileName = QString());

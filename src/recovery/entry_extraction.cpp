@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/file_stat.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "recovery/as_found_member.h"
@@ -132,6 +133,32 @@ bool ReadingChecksOut(Reading reading, const EntryInfo& entry, int64_t offset, i
     return read && ChecksOut(entry, length, crc);
 }
 
+// Gives the file the member's own time, so that the package written from
+// the folder carries it again: the writer turns the file's time into local
+// wall-clock time by today's offset, which this undoes. A member without a
+// valid date keeps the time it was written.
+void KeepMemberTime(const EntryInfo& entry, const QString& path) {
+    platform::CalendarTime t;
+    t.year = 1980 + (entry.dosDate >> 9);
+    t.month = (entry.dosDate >> 5) & 0x0F;
+    t.day = entry.dosDate & 0x1F;
+    t.hour = entry.dosTime >> 11;
+    t.minute = (entry.dosTime >> 5) & 0x3F;
+    t.second = (entry.dosTime & 0x1F) * 2;
+    if (t.month < 1 || t.month > 12 || t.day < 1 || t.hour > 23 || t.minute > 59 || t.second > 59)
+        return;
+    platform::SetModificationTime(path,
+                                  platform::CalendarToSeconds(t) - platform::LocalTimeOffsetNow());
+}
+
+// Whether a stored name would lead out of the working folder, or to its
+// root, as it stands: a ".." level or a leading separator, which the output
+// path drops.
+bool LeadsOutside(const QString& name) {
+    return name.startsWith('\\') || name.startsWith('/') ||
+           QString(name).replace('\\', '/').split('/').contains(QStringLiteral(".."));
+}
+
 // Keeps a member that no reading here is for (another method, encrypted) as
 // it was found, below the as-found folder under `relative`: its header's
 // record, then its compressed bytes, unread.
@@ -190,6 +217,7 @@ MemberOutcome ExtractMember(const EntryInfo& entry, const QString& outputPath,
         if (outputPath.endsWith('/')) return MemberOutcome::Written;
         MemberOutput empty(outputPath, context.guard);
         if (!empty.IsOpen() || !empty.Commit()) return MemberOutcome::LeftOut;
+        KeepMemberTime(entry, outputPath);
         if (context.records)
             context.records->written.insert(outputPath.mid(context.folderLength), {0, 0, -1});
         return MemberOutcome::Written;
@@ -239,6 +267,7 @@ MemberOutcome ExtractMember(const EntryInfo& entry, const QString& outputPath,
     }
     if (!written) return OutcomeOf(*output);
     if (!output->Commit()) return MemberOutcome::LeftOut;
+    if (context.keepEmpty) KeepMemberTime(entry, outputPath);
     if (context.records)
         context.records->written.insert(relative,
                                         {output->Length(), output->Crc(), output->Slides()});
@@ -374,12 +403,15 @@ int ExtractEntries(const QString& workingFolder, const QString& packagePath, Job
         if (!own.isEmpty()) outputPath = own;
         bool shortened = false;
         CreateEntryFolders(folder, outputPath, view, &madeFolders, &shortened);
-        const char* why = folderMoved ? "is in a folder with the name of a member the package needs"
-                          : !own.isEmpty() ? "has the name of a folder of the package"
-                          : shortened      ? "has a name too long for the file system"
-                          : WithoutControlCharacters(entry.name) != entry.name
-                              ? "has control characters in its name"
-                              : nullptr;
+        const char* why =
+            folderMoved      ? "is in a folder with the name of a member the package needs"
+            : !own.isEmpty() ? "has the name of a folder of the package"
+            : shortened      ? "has a name too long for the file system"
+            : WithoutControlCharacters(entry.name) != entry.name
+                ? "has control characters in its name"
+            : LeadsOutside(entry.name)
+                ? "has a name that leads outside the package (\"..\" or a leading \"/\")"
+                : nullptr;
         if (why)
             view->AppendLog(packagePath + " member " + QString(entry.name).replace('\\', '/') +
                                 ' ' + why + "; it is kept as " + outputPath.mid(folder.size()) +
@@ -419,7 +451,7 @@ int ExtractEntries(const QString& workingFolder, const QString& packagePath, Job
         }
         view->SetProgressPos(ProgressBar::File, i);
     }
-    EnsureContentDocument(folder);
+    EnsureContentDocument(folder, params->completePackages ? FileNameOf(packagePath) : QString());
     if (records) ForgetReplacedContent(folder, records);
     view->SetProgressPos(ProgressBar::File, count);
     return 1;

@@ -56,33 +56,61 @@ QString ConvertName(const unsigned char* bytes, int64_t count, bool beyondZero) 
     return name;
 }
 
+// The UTF-8 name of a Unicode path extra field (id 0x7075, version 1) that
+// was written for a header name whose CRC-32 is `nameCrc`.
+std::optional<QByteArray> UnicodePathOf(const unsigned char* extra, size_t size, uint32_t nameCrc) {
+    zip::Cursor c(extra, size);
+    while (c.Has(zip::kExtraRecordHeader)) {
+        const uint16_t id = c.U16();
+        const uint16_t dataSize = c.U16();
+        const unsigned char* data = c.Bytes(dataSize);
+        if (!data) break;
+        if (id != zip::kUnicodePathExtraId || dataSize < 5) continue;
+        zip::Cursor field(data, dataSize);
+        const uint8_t version = field.U8();
+        const uint32_t crc = field.U32();
+        const size_t nameBytes = field.Remaining();
+        const unsigned char* utf8 = field.Bytes(nameBytes);
+        if (version != 1 || crc != nameCrc || !utf8 || nameBytes == 0) continue;
+        const QByteArray name(reinterpret_cast<const char*>(utf8), int(nameBytes));
+        // Text that is no UTF-8 is no better a name than the header's bytes.
+        if (QString::fromUtf8(name).toUtf8() != name) continue;
+        return name;
+    }
+    return std::nullopt;
+}
+
 struct DescriptorAt {
     int64_t offset = 0;
     zip::DescriptorFields fields;
 };
 
-// Whether the CRC-32 of the `count` bytes of `file` at `offset` is `crc`.
-bool CrcOfBytesIs(const platform::ReadOnlyFile& file, int64_t offset, int64_t count, uint32_t crc) {
+// Adds the `count` bytes of `file` at `offset` to `crc`; false when they
+// could not all be read.
+bool AddToCrc(const platform::ReadOnlyFile& file, int64_t offset, int64_t count, uint32_t* crc) {
     std::vector<char> buffer(size_t(std::min<int64_t>(std::max<int64_t>(count, 1), 1 << 16)));
-    uint32_t sum = 0;
     for (int64_t done = 0; done < count;) {
         const int64_t n = file.ReadAt(offset + done, buffer.data(),
                                       std::min<int64_t>(int64_t(buffer.size()), count - done));
         if (n <= 0) return false;
-        sum = Crc32(sum, buffer.data(), size_t(n));
+        *crc = Crc32(*crc, buffer.data(), size_t(n));
         done += n;
     }
-    return sum == crc;
+    return true;
 }
 
 // The data descriptor after a member's data that starts at `dataStart`: the
 // first one before the next local header whose compressed size is the
 // distance to it (and, with `stored`, whose uncompressed size is the same
-// and whose CRC-32 is that of the bytes in between). False when the search
-// was stopped; `found` stays empty when there is none.
+// and whose CRC-32 is that of the bytes in between). The bytes are summed
+// once, from the data's start on, however many descriptors' signatures lie
+// among them. False when the search was stopped; `found` stays empty when
+// there is none.
 bool FindAgreeingDescriptor(const platform::ReadOnlyFile& file, int64_t length,
                             SignatureFinder& finder, int64_t dataStart, bool stored,
                             std::optional<DescriptorAt>* found) {
+    uint32_t crc = 0;
+    int64_t summedTo = dataStart;
     for (int64_t from = dataStart; from < length;) {
         int64_t at = 0;
         const SignatureFound search = finder.Next(from, true, &at);
@@ -93,9 +121,13 @@ bool FindAgreeingDescriptor(const platform::ReadOnlyFile& file, int64_t length,
         zip::Cursor fields(sizes, sizeof sizes);
         const zip::DescriptorFields d = zip::ReadDescriptorFields(fields);
         const int64_t distance = at - dataStart;
-        if (int64_t(d.compressedSize) == distance &&
-            (!stored || (d.uncompressedSize == d.compressedSize &&
-                         CrcOfBytesIs(file, dataStart, distance, d.crc)))) {
+        bool agrees = int64_t(d.compressedSize) == distance;
+        if (agrees && stored) {
+            if (!AddToCrc(file, summedTo, at - summedTo, &crc)) return true;
+            summedTo = at;
+            agrees = d.uncompressedSize == d.compressedSize && crc == d.crc;
+        }
+        if (agrees) {
             *found = DescriptorAt{at, d};
             return true;
         }
@@ -148,8 +180,19 @@ bool WalkLocalHeaders(const platform::ReadOnlyFile& file, const std::function<bo
         unsigned char nameBytes[kMaxNameChars] = {};
         const int64_t nameRead = ReadField(file, length, position, nameBytes,
                                            std::min<int64_t>(nameLength, kMaxNameChars));
-        const QString name = ConvertName(nameBytes, nameRead, complete);
+        QString name = ConvertName(nameBytes, nameRead, complete);
         const int64_t extraStart = std::min<int64_t>(position + nameLength, length);
+        // With the completion switch, the Unicode path a writer put in the
+        // extra field names the member, when it is for the name the header
+        // holds: the header's bytes are then some legacy encoding's.
+        if (complete && extraLength > 0 && nameRead == nameLength) {
+            std::vector<unsigned char> extra(extraLength);
+            const int64_t got = ReadField(file, length, extraStart, extra.data(), extraLength);
+            if (const std::optional<QByteArray> unicode =
+                    UnicodePathOf(extra.data(), size_t(got), Crc32(0, nameBytes, size_t(nameRead))))
+                name = ConvertName(reinterpret_cast<const unsigned char*>(unicode->constData()),
+                                   std::min<int64_t>(unicode->size(), kMaxNameChars), complete);
+        }
 
         // Without this, the marker would be taken for a 4 GiB member that
         // swallows the rest of the file and every member after it.

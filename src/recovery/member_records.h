@@ -55,6 +55,9 @@ struct MemberRecords {
     // Whether the extracted members make a presentation, once the repair has
     // looked; the checks look again only where they changed the folder.
     std::optional<bool> presentation;
+    // The package is a plain zip (no office package): its members are kept
+    // as they are wherever their CRC-32 confirms them, XML or not.
+    bool plainZip = false;
 
     // Takes the next header of the walk, in file order: kept with the
     // headers, or added to the empty ones. The walk's end (`end.fileLength`)

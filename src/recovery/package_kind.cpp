@@ -43,9 +43,60 @@ const OpenDocumentKind kOpenDocumentKinds[] = {
     {"database", "odb", "an OpenDocument database"},
 };
 
+// A member that marks an archive of another kind than an office package:
+// a jar's manifest or a compiled class, or a mimetype of another media type
+// (an EPUB's, say).
+bool MarksAnotherKind(const QString& folder, const QString& name) {
+    if (name == QLatin1String("META-INF/MANIFEST.MF") ||
+        name.endsWith(QLatin1String(".class"), Qt::CaseInsensitive))
+        return true;
+    if (name != QLatin1String("mimetype")) return false;
+    const QByteArray type = ReadStart(folder + "/mimetype", kMaxMediaTypeBytes).trimmed();
+    return !type.isEmpty() && !type.startsWith(kOpenDocumentPrefix.toLatin1());
+}
+
+// Whether any XML member among the first few holds the office namespace.
+bool HasOfficeNamespace(const QString& folder, const QStringList& files) {
+    static const QByteArray kOffice = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
+    int looked = 0;
+    for (const QString& name : files) {
+        if (!name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)) continue;
+        if (++looked > 16) break;
+        if (ReadStart(folder + '/' + name, 64 * 1024).contains(kOffice)) return true;
+    }
+    return false;
+}
+
+void ListFiles(const QString& root, const QString& prefix, QStringList* names) {
+    for (const platform::FolderEntry& entry : platform::ListFolder(root + '/' + prefix)) {
+        if (entry.isFolder)
+            ListFiles(root, prefix + entry.name + '/', names);
+        else
+            names->append(prefix + entry.name);
+    }
+}
+
+// Read from the members, for a folder that holds no mimetype of an
+// OpenDocument package and no Office Open XML parts list.
+bool IsPlainZip(const QString& folder, const QString& fileName) {
+    for (const char* part : {"META-INF/manifest.xml", "content.xml", "styles.xml", "meta.xml"})
+        if (platform::FileExists(folder + '/' + QLatin1String(part))) return false;
+    QStringList files;
+    ListFiles(folder, QString(), &files);
+    if (HasOfficeNamespace(folder, files)) return false;
+    const bool namedPresentation = fileName.endsWith(QLatin1String(".odp"), Qt::CaseInsensitive) ||
+                                   fileName.endsWith(QLatin1String(".otp"), Qt::CaseInsensitive);
+    if (!namedPresentation) return true;
+    // A damaged presentation may have lost every part that says what it is;
+    // only a member of another kind of archive says it is none.
+    for (const QString& name : files)
+        if (MarksAnotherKind(folder, name)) return true;
+    return false;
+}
+
 }  // namespace
 
-PackageKind DetectPackageKind(const QString& workingFolder) {
+PackageKind DetectPackageKind(const QString& workingFolder, const QString& fileName) {
     QString folder = workingFolder;
     while (folder.endsWith('/')) folder.chop(1);
     PackageKind kind;
@@ -68,7 +119,14 @@ PackageKind DetectPackageKind(const QString& workingFolder) {
     }
 
     const QByteArray types = ReadStart(folder + "/[Content_Types].xml", kMaxContentTypesBytes);
-    if (types.isEmpty()) return kind;
+    const auto plainOrPresentation = [&]() {
+        if (fileName.isEmpty() || !IsPlainZip(folder, fileName)) return kind;
+        kind.presentation = false;
+        kind.plainZip = true;
+        kind.description = "a plain zip archive";
+        return kind;
+    };
+    if (types.isEmpty()) return plainOrPresentation();
     static const struct {
         const char* folder;
         const char* extension;
@@ -89,7 +147,7 @@ PackageKind DetectPackageKind(const QString& workingFolder) {
             return kind;
         }
     }
-    return kind;
+    return plainOrPresentation();
 }
 
 QString PackageFileName(const QString& fileName, const PackageKind& kind) {

@@ -10,6 +10,9 @@ struct PackageKind {
     // An OpenDocument presentation (or its template), or a kind that cannot be told.
     bool presentation = true;
     bool officeOpenXml = false;
+    // No office package at all (a .zip, a .jar): repaired as the plain zip
+    // it is, with nothing added to it.
+    bool plainZip = false;
     // The extension its kind is saved under ("odt", "pptx"); empty for a
     // presentation, which keeps the name it came with.
     QString extension;
@@ -19,7 +22,13 @@ struct PackageKind {
     QString description;
 };
 
-PackageKind DetectPackageKind(const QString& workingFolder);
+// With `fileName` (the damaged file's name, given with the completion
+// switch), the kind is read from the members first: a folder with no sign of
+// an office package (a mimetype, a manifest, content.xml, styles.xml or
+// meta.xml, the office namespace in an XML member, an Office Open XML parts
+// list) is a plain zip, unless the file is named as a presentation and no
+// member contradicts it (only pictures came back, say).
+PackageKind DetectPackageKind(const QString& workingFolder, const QString& fileName = QString());
 
 // The name a package of `kind` is saved under, from the damaged file's name:
 // its own extension in place of the file's last one.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "recovery/entry_extraction.h"
 #include "recovery/entry_scanner.h"
@@ -15,6 +16,7 @@
 #include "recovery/row_outcome_keeper.h"
 #include "recovery/salvage/salvage_report.h"
 #include "recovery/salvage/salvage_runner.h"
+#include "recovery/zip_format.h"
 
 namespace {
 
@@ -44,6 +46,27 @@ SalvageResult Salvage(const QString& path, const QString& folder, JobParams* par
     return SalvagePackage(
         path, folder, [&running] { return running.load(std::memory_order_relaxed) != 0; },
         recorded);
+}
+
+// The archive comment of an intact end record at the end of `path` (the
+// last one whose comment runs exactly to the end of the file), or nothing.
+std::optional<QByteArray> ArchiveComment(const QString& path) {
+    platform::ReadOnlyFile file;
+    if (file.Open(path) != 0) return std::nullopt;
+    const int64_t length = file.Size();
+    const int64_t tailLength = std::min<int64_t>(length, zip::end_record::kSize + 0xFFFF);
+    QByteArray tail(int(tailLength), '\0');
+    if (file.ReadAt(length - tailLength, tail.data(), tailLength) != tailLength)
+        return std::nullopt;
+    for (int at = tail.lastIndexOf("PK\x05\x06"); at >= 0;
+         at = at > 0 ? tail.lastIndexOf("PK\x05\x06", at - 1) : -1) {
+        if (at + zip::end_record::kSize > tail.size()) continue;
+        const int commentLength = uint8_t(tail[at + zip::end_record::kCommentLength]) |
+                                  uint8_t(tail[at + zip::end_record::kCommentLength + 1]) << 8;
+        if (at + zip::end_record::kSize + commentLength == tail.size())
+            return tail.mid(at + zip::end_record::kSize, commentLength);
+    }
+    return std::nullopt;
 }
 
 // One row of the file list: scan, extract, report and mark it.
@@ -113,8 +136,21 @@ void RepairFile(const QString& path, bool rootUsable, JobParams* params, RowOutc
     outcome->workArea = area;
 
     // Say so when it is no presentation: it is saved under its own extension.
-    outcome->kind = DetectPackageKind(area.Folder());
-    if (recorded) records.presentation = outcome->kind.presentation;
+    // With the completion switch, the kind is read from the members first.
+    outcome->kind =
+        DetectPackageKind(area.Folder(), params->completePackages ? FileNameOf(path) : QString());
+    if (recorded) {
+        records.presentation = outcome->kind.presentation;
+        records.plainZip = outcome->kind.plainZip;
+    }
+    // A plain zip keeps its comment, for the package written from it.
+    if (outcome->kind.plainZip) {
+        const std::optional<QByteArray> comment = ArchiveComment(path);
+        if (comment && !comment->isEmpty()) {
+            platform::WriteFile file;
+            if (file.Create(area.Comment()) == 0) file.Write(comment->constData(), comment->size());
+        }
+    }
     if (!outcome->kind.presentation)
         view->AppendLog(path + " file is " + outcome->kind.description +
                             ", repaired as the package it is....\r\n",
@@ -152,7 +188,8 @@ void RepairFile(const QString& path, bool rootUsable, JobParams* params, RowOutc
     RecordLeftOut(outcome->leftOut, "left out, no room on the working folder's disk", &ledger);
     CheckAgainstWitnesses(path, area.Folder(), records, moved, &ledger);
     if (params->completePackages) {
-        outcome->completion = CompletePackage(area);
+        // A plain zip gets no manifest and no stand-ins: nothing is added to it.
+        if (!outcome->kind.plainZip) outcome->completion = CompletePackage(area);
         RecordCompletion(outcome->completion, &ledger);
         const QString done = CompletedLogLine(path, outcome->salvage, outcome->completion, ledger);
         if (!done.isEmpty()) view->AppendLog(done, kLogBlack);

@@ -1,5 +1,6 @@
 #include "recovery/work_area.h"
 
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "recovery/job_control.h"
 #include "recovery/printable_text.h"
@@ -35,6 +36,7 @@ void WorkArea::Remove() const {
     RemoveFolderTree(m_folder);
     RemoveFolderTree(Placeholders());
     RemoveFolderTree(AsFound());
+    platform::DeleteFile(Comment());
 }
 
 QStringList WorkArea::StandIns() const {

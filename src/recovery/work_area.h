@@ -36,6 +36,8 @@ public:
     QString AsFound() const { return m_folder + ".found"; }
     // The members kept as found, by their member names.
     QStringList AsFoundMembers() const;
+    // The archive comment of a plain zip, kept for the package written from it.
+    QString Comment() const { return m_folder + ".comment"; }
 
     // Removes the working folder and its stand-ins; failures are ignored.
     void Remove() const;

@@ -121,6 +121,7 @@ constexpr uint16_t kZip64Count = 0xFFFF;
 constexpr int kExtraRecordHeader = 4;
 constexpr uint16_t kZip64ExtraId = 0x0001;
 constexpr uint16_t kExtendedTimestampId = 0x5455;  // "UT"
+constexpr uint16_t kUnicodePathExtraId = 0x7075;   // "up": the name in UTF-8
 
 // What the package writer puts in its records.
 constexpr uint16_t kVersionNeededWritten = 20;

@@ -539,9 +539,9 @@ TEST(ExtractEntries, KeepsEmptyMembersFoldersAndMembersItCannotRead) {
             continue;
         }
         EXPECT_EQ(result, 1);
-        // data/ is made on the way to its member, which is kept aside.
-        EXPECT_EQ(Tree(folder),
-                  QStringList({"content.xml", "data/", "empty/", "nothing.txt", "s.txt"}));
+        // data/ is made on the way to its member, which is kept aside; a
+        // plain zip is given no content document.
+        EXPECT_EQ(Tree(folder), QStringList({"data/", "empty/", "nothing.txt", "s.txt"}));
         EXPECT_EQ(ReadAll(folder + "/nothing.txt"), QByteArray());
         EXPECT_EQ(ReadAll(folder + "/s.txt"), "stored behind a descriptor");
         EXPECT_EQ(Tree(folder + ".found"), QStringList({"data/", "data/b.bin", "secret.txt"}));

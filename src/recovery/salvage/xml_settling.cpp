@@ -83,6 +83,8 @@ void Runner::SweepXml() {
     walk(QString());
     for (const QString& name : files) {
         if (m_written.contains(name)) continue;
+        // A plain zip's member that its CRC-32 confirms is the member.
+        if (m_records && m_records->plainZip && m_verified.contains(name)) continue;
         // A member recorded empty is kept so (LibreOffice writes its
         // accelerator settings that way, and opens them so).
         if (m_verified.contains(name) && QFileInfo(FullPath(name)).size() == 0) continue;
@@ -150,6 +152,8 @@ int Runner::RecordedSlides() const {
 }
 
 bool Runner::IsPresentation() const {
+    // A plain zip is none, whatever its members are.
+    if (m_records && m_records->plainZip) return false;
     return m_records && m_records->presentation && !m_folderChanged
                ? *m_records->presentation
                : DetectPackageKind(m_folder).presentation;

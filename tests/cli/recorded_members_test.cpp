@@ -1,0 +1,440 @@
+// Packages written the way other zip writers write them, repaired and saved
+// in both completion modes: what each member comes back as (its bytes, or
+// its compressed bytes and method when it is kept as found) and the run's
+// result, from which the exit status is made.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <QByteArray>
+#include <QMap>
+#include <functional>
+
+#include "packaging/file_report.h"
+#include "packaging/save_job.h"
+#include "platform/folders.h"
+#include "recovery/repair_job.h"
+#include "support/package_builder.h"
+#include "support/private_temp_dir.h"
+#include "support/recording_job_view.h"
+#include "support/test_files.h"
+
+namespace {
+
+const QByteArray kMime = "application/vnd.oasis.opendocument.presentation";
+
+QByteArray Content(const QByteArray& picture) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+           "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" office:version=\"1.2\"><office:body>"
+           "<office:presentation><draw:page draw:name=\"one\"><draw:frame><draw:image "
+           "xlink:href=\"Pictures/" +
+           picture +
+           "\"/></draw:frame></draw:page><draw:page draw:name=\"two\"/></office:presentation>"
+           "</office:body></office:document-content>";
+}
+
+QByteArray Manifest(const QByteArray& picture) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
+           "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+           "manifest:version=\"1.2\"><manifest:file-entry manifest:full-path=\"/\" "
+           "manifest:media-type=\"application/vnd.oasis.opendocument.presentation\"/>"
+           "<manifest:file-entry manifest:full-path=\"content.xml\" "
+           "manifest:media-type=\"text/xml\"/>"
+           "<manifest:file-entry manifest:full-path=\"Pictures/" +
+           picture + "\" manifest:media-type=\"image/png\"/></manifest:manifest>";
+}
+
+// A picture's bytes whose raw Deflate stream at zlib's default level is
+// exactly as long as they are (a compressed block that saves nothing), as
+// some real pictures' are.
+const QByteArray& EqualLengthPicture() {
+    static const QByteArray picture = [] {
+        const QByteArray noise = PackageBuilder::Incompressible(3000, 5);
+        for (int run = 1; run < 400; ++run) {
+            const QByteArray candidate = "\x89PNG\r\n\x1a\n" + QByteArray(run, 'a') + noise;
+            if (PackageBuilder::RawDeflate(candidate).size() == candidate.size()) return candidate;
+        }
+        return QByteArray();
+    }();
+    return picture;
+}
+
+const QByteArray kPicture = "\x89PNG\r\n\x1a\n" + PackageBuilder::Incompressible(2000, 9);
+const QByteArray kText = QByteArray("plain text of a plain zip\n").repeated(30);
+
+// One member as the saved package holds it.
+struct Saved {
+    uint16_t method = 0;
+    uint16_t flags = 0;
+    uint32_t crc = 0;
+    uint32_t uncompressedSize = 0;
+    QByteArray data;  // the compressed bytes as they are in the package
+};
+
+uint32_t Le(const QByteArray& b, int at, int width) {
+    uint32_t v = 0;
+    for (int i = width - 1; i >= 0; --i) v = (v << 8) | uint8_t(b[at + i]);
+    return v;
+}
+
+// Reads a package through its central directory, as any zip reader does.
+QMap<QByteArray, Saved> ReadSaved(const QString& path, QByteArray* comment = nullptr) {
+    const QByteArray bytes = ReadAll(path);
+    QMap<QByteArray, Saved> members;
+    const int end = bytes.lastIndexOf("PK\x05\x06");
+    if (end < 0) return members;
+    if (comment) *comment = bytes.mid(end + 22, int(Le(bytes, end + 20, 2)));
+    int at = int(Le(bytes, end + 16, 4));
+    for (uint32_t n = Le(bytes, end + 10, 2); n > 0; --n) {
+        Saved m;
+        m.flags = uint16_t(Le(bytes, at + 8, 2));
+        m.method = uint16_t(Le(bytes, at + 10, 2));
+        m.crc = Le(bytes, at + 16, 4);
+        const uint32_t compressed = Le(bytes, at + 20, 4);
+        m.uncompressedSize = Le(bytes, at + 24, 4);
+        const int nameLength = int(Le(bytes, at + 28, 2));
+        const QByteArray name = bytes.mid(at + 46, nameLength);
+        const int local = int(Le(bytes, at + 42, 4));
+        const int data = local + 30 + int(Le(bytes, local + 26, 2)) + int(Le(bytes, local + 28, 2));
+        m.data = bytes.mid(data, int(compressed));
+        members.insert(name, m);
+        at += 46 + nameLength + int(Le(bytes, at + 30, 2)) + int(Le(bytes, at + 32, 2));
+    }
+    return members;
+}
+
+QByteArray Inflated(const Saved& m) {
+    if (m.method == 0) return m.data;
+    QByteArray out(int(m.uncompressedSize), '\0');
+    z_stream z{};
+    inflateInit2(&z, -15);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(m.data.constData()));
+    z.avail_in = uInt(m.data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int status = inflate(&z, Z_FINISH);
+    inflateEnd(&z);
+    return status == Z_STREAM_END ? out : QByteArray("<not inflated>");
+}
+
+// What one member must come back as: its bytes, or, kept as found, its
+// compressed bytes under its own method and CRC-32.
+struct Expected {
+    QByteArray bytes;
+    bool asFound = false;
+    uint16_t method = 0;
+    uint16_t flags = 0;
+    uint32_t crc = 0;
+};
+
+Expected Bytes(const QByteArray& bytes) {
+    return {bytes};
+}
+
+Expected AsFound(const QByteArray& raw, uint16_t method, uint16_t flags, uint32_t crc) {
+    return {raw, true, method, flags, crc};
+}
+
+struct Case {
+    const char* label;
+    const char* fileName;
+    std::function<QByteArray()> package;
+    // With the completion switch and without it: every member of the saved
+    // package and what it holds (a member not listed must not be there),
+    // and the run's result.
+    QMap<QByteArray, Expected> complete;
+    RunResult completeResult;
+    QMap<QByteArray, Expected> specified;
+    RunResult specifiedResult;
+    // The saved package's archive comment with the completion switch (none without).
+    QByteArray comment = QByteArray();
+};
+
+QByteArray Bzip2Bytes() {
+    return QByteArray("BZh91AY&SY") + PackageBuilder::Incompressible(40, 21);
+}
+
+const QByteArray kCipher = PackageBuilder::Incompressible(12 + 6, 33);
+
+std::vector<Case> Cases() {
+    const QByteArray content = Content("a.png");
+    const QByteArray manifest = Manifest("a.png");
+    const QByteArray builtIn = "<built-in>";  // the default content document
+    return {
+        {"PythonZipfile",
+         "deck.odp",
+         [=] {
+             // Python's zipfile: a stored mimetype, deflated members, an empty
+             // member and a folder entry stored with sizes 0, a central directory.
+             return PackageBuilder()
+                 .Stored("mimetype", kMime)
+                 .Deflated("content.xml", content)
+                 .Stored("Pictures/a.png", kPicture)
+                 .Stored("Configurations2/accelerator/current.xml", "")
+                 .Folder("Configurations2/toolbar/")
+                 .Deflated("META-INF/manifest.xml", manifest)
+                 .CentralDirectory()
+                 .Bytes();
+         },
+         {{"mimetype", Bytes(kMime)},
+          {"content.xml", Bytes(content)},
+          {"Pictures/a.png", Bytes(kPicture)},
+          {"Configurations2/accelerator/current.xml", Bytes("")},
+          {"Configurations2/toolbar/", Bytes("")},
+          // Brought in line with the members: it now lists the empty one.
+          {"META-INF/manifest.xml", Bytes("<rebuilt>")}},
+         RunResult::AllWhole,
+         {{"mimetype", Bytes(kMime)},
+          {"content.xml", Bytes(content)},
+          {"Pictures/a.png", Bytes(kPicture)},
+          {"META-INF/manifest.xml", Bytes(manifest)}},
+         RunResult::AllWhole},
+        {"GoStyleDescriptors",
+         "deck.odp",
+         [=] {
+             // Go's archive/zip: every member deflated with its sizes in a
+             // descriptor after its data, an empty one too.
+             return PackageBuilder()
+                 .DeflatedWithDescriptor("mimetype", kMime)
+                 .DeflatedWithDescriptor("content.xml", content)
+                 .DeflatedWithDescriptor("Pictures/a.png", kPicture)
+                 .DeflatedWithDescriptor("empty.txt", "")
+                 .CentralDirectory()
+                 .Bytes();
+         },
+         {{"mimetype", Bytes(kMime)},
+          {"content.xml", Bytes(content)},
+          {"Pictures/a.png", Bytes(kPicture)},
+          {"empty.txt", Bytes("")},
+          {"META-INF/manifest.xml", Bytes("<rebuilt>")}},
+         RunResult::AllWhole,
+         {{"mimetype", Bytes(kMime)},
+          {"content.xml", Bytes(content)},
+          {"Pictures/a.png", Bytes(kPicture)},
+          {"empty.txt", Bytes("")}},
+         RunResult::AllWhole},
+        {"StoredBehindDescriptors",
+         "deck.odp",
+         [=] {
+             return PackageBuilder()
+                 .Stored("mimetype", kMime)
+                 .StoredWithDescriptor("content.xml", content)
+                 .StoredWithDescriptor("Pictures/a.png", kPicture)
+                 .StoredWithDescriptor("META-INF/manifest.xml", manifest)
+                 .CentralDirectory()
+                 .Bytes();
+         },
+         {{"mimetype", Bytes(kMime)},
+          {"content.xml", Bytes(content)},
+          {"Pictures/a.png", Bytes(kPicture)},
+          {"META-INF/manifest.xml", Bytes(manifest)}},
+         RunResult::AllWhole,
+         // The specified walk drops them all: the built-in document stands in.
+         {{"mimetype", Bytes(kMime)}, {"content.xml", Bytes(builtIn)}},
+         RunResult::AllWhole},
+        {"OnlyEmptyMembers",
+         "empty.zip",
+         [] {
+             return PackageBuilder()
+                 .Stored("a.txt", "")
+                 .Stored("b/c.txt", "")
+                 .CentralDirectory()
+                 .Bytes();
+         },
+         {{"a.txt", Bytes("")}, {"b/c.txt", Bytes("")}},
+         RunResult::AllWhole,
+         {},
+         RunResult::SomeNotSaved},
+        {"EmptyFolder",
+         "tree.zip",
+         [] {
+             return PackageBuilder()
+                 .Folder("docs/")
+                 .Folder("docs/empty/")
+                 .Deflated("docs/readme.txt", kText)
+                 .CentralDirectory()
+                 .Bytes();
+         },
+         {{"docs/readme.txt", Bytes(kText)}, {"docs/empty/", Bytes("")}},
+         RunResult::AllWhole,
+         {{"docs/readme.txt", Bytes(kText)}, {"content.xml", Bytes(builtIn)}},
+         RunResult::AllWhole},
+        {"EqualSizeDeflatePicture",
+         "deck.odp",
+         [=] {
+             const QByteArray packed = PackageBuilder::RawDeflate(EqualLengthPicture());
+             LocalHeader h;
+             h.method = 8;
+             h.name = "Pictures/a.png";
+             h.crc = PackageBuilder::Crc32(EqualLengthPicture());
+             h.compressedSize = h.uncompressedSize = uint32_t(packed.size());
+             return PackageBuilder()
+                 .Stored("mimetype", kMime)
+                 .Deflated("content.xml", content)
+                 .Member(h, packed)
+                 .Deflated("META-INF/manifest.xml", manifest)
+                 .CentralDirectory()
+                 .Bytes();
+         },
+         {{"mimetype", Bytes(kMime)},
+          {"content.xml", Bytes(content)},
+          {"Pictures/a.png", Bytes(EqualLengthPicture())},
+          {"META-INF/manifest.xml", Bytes(manifest)}},
+         RunResult::AllWhole,
+         {{"mimetype", Bytes(kMime)},
+          {"content.xml", Bytes(content)},
+          {"Pictures/a.png", Bytes(EqualLengthPicture())},
+          {"META-INF/manifest.xml", Bytes(manifest)}},
+         RunResult::AllWhole},
+        {"Bzip2Member",
+         "data.zip",
+         [] {
+             LocalHeader h;
+             h.method = 12;
+             h.name = "b.txt";
+             h.crc = PackageBuilder::Crc32(kText);
+             h.compressedSize = uint32_t(Bzip2Bytes().size());
+             h.uncompressedSize = uint32_t(kText.size());
+             return PackageBuilder()
+                 .Deflated("a.txt", kText)
+                 .Member(h, Bzip2Bytes())
+                 .CentralDirectory()
+                 .Bytes();
+         },
+         {{"a.txt", Bytes(kText)},
+          {"b.txt", AsFound(Bzip2Bytes(), 12, 0, PackageBuilder::Crc32(kText))}},
+         RunResult::AllWhole,
+         // Never its bzip2 bytes written out as if they were the member.
+         {{"a.txt", Bytes(kText)}, {"content.xml", Bytes(builtIn)}},
+         RunResult::AllWhole},
+        {"EncryptedStoredMember",
+         "secret.zip",
+         [] {
+             LocalHeader h;
+             h.flags = 1;
+             h.name = "secret.txt";
+             h.crc = PackageBuilder::Crc32("abcdef");
+             h.compressedSize = uint32_t(kCipher.size());
+             h.uncompressedSize = 6;
+             return PackageBuilder()
+                 .Deflated("a.txt", kText)
+                 .Member(h, kCipher)
+                 .CentralDirectory()
+                 .Bytes();
+         },
+         {{"a.txt", Bytes(kText)},
+          {"secret.txt", AsFound(kCipher, 0, 1, PackageBuilder::Crc32("abcdef"))}},
+         RunResult::AllWhole,
+         {{"a.txt", Bytes(kText)}, {"content.xml", Bytes(builtIn)}},
+         RunResult::AllWhole},
+        {"UnicodePathField",
+         "names.zip",
+         [] {
+             // The header holds the name in an old code page (0xE9 is é in
+             // Latin-1); the Unicode path field holds it in UTF-8.
+             const QByteArray legacy = "caf\xE9.txt";
+             QByteArray extra("\x75\x70", 2);
+             const QByteArray utf8 = "caf\xC3\xA9.txt";
+             const int size = 1 + 4 + utf8.size();
+             extra.append(char(size)).append('\0').append('\x01');
+             const uint32_t crc = PackageBuilder::Crc32(legacy);
+             for (int i = 0; i < 4; ++i) extra.append(char((crc >> (8 * i)) & 0xFF));
+             extra.append(utf8);
+             LocalHeader h;
+             h.name = legacy;
+             h.extra = extra;
+             h.crc = PackageBuilder::Crc32(kText);
+             h.compressedSize = h.uncompressedSize = uint32_t(kText.size());
+             return PackageBuilder().Member(h, kText).CentralDirectory().Bytes();
+         },
+         {{"caf\xC3\xA9.txt", Bytes(kText)}},
+         RunResult::AllWhole,
+         {{"caf\xE9.txt", Bytes(kText)}, {"content.xml", Bytes(builtIn)}},
+         RunResult::AllWhole},
+        {"PlainJarWithAComment",
+         "tools.jar",
+         [] {
+             // A plain archive: nothing of a presentation is added to it, and
+             // its comment stays.
+             QByteArray bytes = PackageBuilder()
+                                    .Deflated("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n")
+                                    .Deflated("a/Main.class", kText)
+                                    .CentralDirectory()
+                                    .Bytes();
+             bytes.chop(2);
+             return bytes + QByteArray("\x0d\x00", 2) + "built by hand";
+         },
+         {{"META-INF/MANIFEST.MF", Bytes("Manifest-Version: 1.0\r\n")},
+          {"a/Main.class", Bytes(kText)}},
+         RunResult::AllWhole,
+         {{"META-INF/MANIFEST.MF", Bytes("Manifest-Version: 1.0\r\n")},
+          {"a/Main.class", Bytes(kText)},
+          {"content.xml", Bytes(builtIn)}},
+         RunResult::AllWhole,
+         "built by hand"},
+    };
+}
+
+class RecordedMembers : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RecordedMembers, ComeBackAsThePackageRecordsThem) {
+    const bool complete = GetParam();
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.label);
+        PrivateTempDir tmp;
+        ASSERT_EQ(platform::CreateFolder(tmp.Path("out")), 0);
+        const QString path = tmp.Path(c.fileName);
+        WriteBytes(path, c.package());
+        JobControl control;
+        RecordingJobView view(QStringList{path});
+        view.destination = tmp.Path("out");
+        JobParams params{&control, &view};
+        params.completePackages = complete;
+        OneWorkerRunner runner;
+        ASSERT_TRUE(BeginRepairRun(&params));
+        const RowOutcome repair = RunRepair(&params, &runner).at(0);
+        const SaveRunOutcome save = RunSave(&params, &runner);
+        ASSERT_EQ(save.rows.size(), 1u);
+        const QMap<QByteArray, Expected>& expected = complete ? c.complete : c.specified;
+        EXPECT_EQ(ResultOfRun({repair}, save.rows),
+                  complete ? c.completeResult : c.specifiedResult);
+        if (expected.isEmpty()) {
+            EXPECT_FALSE(save.rows[0].Saved());
+            continue;
+        }
+        ASSERT_TRUE(save.rows[0].Saved());
+        // Saved under its own name and extension.
+        EXPECT_EQ(save.rows[0].packagePath, tmp.Path("out/TORVEX_") + c.fileName);
+        QByteArray comment;
+        const QMap<QByteArray, Saved> saved = ReadSaved(save.rows[0].packagePath, &comment);
+        EXPECT_EQ(comment, complete ? c.comment : QByteArray());
+        EXPECT_EQ(saved.keys(), expected.keys());
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            SCOPED_TRACE(it.key().toStdString());
+            if (!saved.contains(it.key())) continue;
+            const Saved& m = saved[it.key()];
+            const Expected& e = it.value();
+            if (e.asFound) {
+                EXPECT_EQ(m.data, e.bytes);
+                EXPECT_EQ(m.method, e.method);
+                EXPECT_EQ(m.flags, e.flags);
+                EXPECT_EQ(m.crc, e.crc);
+                continue;
+            }
+            // Whatever was read is saved under the CRC-32 of what it holds.
+            EXPECT_EQ(m.crc, PackageBuilder::Crc32(Inflated(m)));
+            if (e.bytes == "<built-in>" || e.bytes == "<rebuilt>")
+                EXPECT_GT(Inflated(m).size(), 0);
+            else
+                EXPECT_EQ(Inflated(m), e.bytes);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, RecordedMembers, ::testing::Values(true, false),
+                         [](const auto& info) {
+                             return std::string(info.param ? "Completing" : "Specified");
+                         });
+
+}  // namespace
