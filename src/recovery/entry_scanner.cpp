@@ -56,30 +56,6 @@ QString ConvertName(const unsigned char* bytes, int64_t count, bool beyondZero) 
     return name;
 }
 
-// The UTF-8 name of a Unicode path extra field (id 0x7075, version 1) that
-// was written for a header name whose CRC-32 is `nameCrc`.
-std::optional<QByteArray> UnicodePathOf(const unsigned char* extra, size_t size, uint32_t nameCrc) {
-    zip::Cursor c(extra, size);
-    while (c.Has(zip::kExtraRecordHeader)) {
-        const uint16_t id = c.U16();
-        const uint16_t dataSize = c.U16();
-        const unsigned char* data = c.Bytes(dataSize);
-        if (!data) break;
-        if (id != zip::kUnicodePathExtraId || dataSize < 5) continue;
-        zip::Cursor field(data, dataSize);
-        const uint8_t version = field.U8();
-        const uint32_t crc = field.U32();
-        const size_t nameBytes = field.Remaining();
-        const unsigned char* utf8 = field.Bytes(nameBytes);
-        if (version != 1 || crc != nameCrc || !utf8 || nameBytes == 0) continue;
-        const QByteArray name(reinterpret_cast<const char*>(utf8), int(nameBytes));
-        // Text that is no UTF-8 is no better a name than the header's bytes.
-        if (QString::fromUtf8(name).toUtf8() != name) continue;
-        return name;
-    }
-    return std::nullopt;
-}
-
 struct DescriptorAt {
     int64_t offset = 0;
     zip::DescriptorFields fields;
@@ -180,19 +156,8 @@ bool WalkLocalHeaders(const platform::ReadOnlyFile& file, const std::function<bo
         unsigned char nameBytes[kMaxNameChars] = {};
         const int64_t nameRead = ReadField(file, length, position, nameBytes,
                                            std::min<int64_t>(nameLength, kMaxNameChars));
-        QString name = ConvertName(nameBytes, nameRead, complete);
+        const QString name = ConvertName(nameBytes, nameRead, complete);
         const int64_t extraStart = std::min<int64_t>(position + nameLength, length);
-        // With the completion switch, the Unicode path a writer put in the
-        // extra field names the member, when it is for the name the header
-        // holds: the header's bytes are then some legacy encoding's.
-        if (complete && extraLength > 0 && nameRead == nameLength) {
-            std::vector<unsigned char> extra(extraLength);
-            const int64_t got = ReadField(file, length, extraStart, extra.data(), extraLength);
-            if (const std::optional<QByteArray> unicode =
-                    UnicodePathOf(extra.data(), size_t(got), Crc32(0, nameBytes, size_t(nameRead))))
-                name = ConvertName(reinterpret_cast<const unsigned char*>(unicode->constData()),
-                                   std::min<int64_t>(unicode->size(), kMaxNameChars), complete);
-        }
 
         // Without this, the marker would be taken for a 4 GiB member that
         // swallows the rest of the file and every member after it.
