@@ -45,8 +45,13 @@ void MemberRecords::AddHeader(const LocalHeaderRecord& header) {
     // So is one whose sizes follow its data, whatever its method says: a
     // method one bit off Deflate leaves it without its descriptor.
     const bool sizesFollow = (header.flags & zip::kFlagSizesFollow) != 0;
-    if (header.kept || header.method == zip::kMethodDeflated || header.entry.compressedSize != 0 ||
-        sizesFollow) {
+    // A folder entry or an empty member the scan kept (the completion
+    // switch) holds nothing but its header's own bytes.
+    const bool keptEmpty = header.kept && header.entry.compressedSize == 0 &&
+                           header.entry.uncompressedSize == 0 &&
+                           header.method != zip::kMethodDeflated && !sizesFollow;
+    if (!keptEmpty && (header.kept || header.method == zip::kMethodDeflated ||
+                       header.entry.compressedSize != 0 || sizesFollow)) {
         headers.push_back(header);
         headers.back().nextHeaderOffset = -1;
     } else {

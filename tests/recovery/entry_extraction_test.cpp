@@ -681,13 +681,17 @@ TEST(ExtractEntries, RecordsWhatItWroteWithItsLengthAndCrc) {
     ScanAndExtract(package, folder, &out, &records);
     ASSERT_EQ(out.result, 1);
 
-    // Every header is a member's, the folder entry's too (with the
-    // completion switch, folders are kept).
+    // Every header but the folder's may hold a member; the folder's header
+    // is kept as the bytes it covers.
     std::vector<int64_t> headers, placed;
     for (const LocalHeaderRecord& r : records.headers) headers.push_back(r.headerOffset);
-    for (const auto& m : b.Members()) placed.push_back(m.headerOffset);
+    for (const auto& m : b.Members())
+        if (m.name != "Pictures/") placed.push_back(m.headerOffset);
     EXPECT_EQ(headers, placed);
-    EXPECT_TRUE(records.emptyHeaders.empty());
+    const auto& folderEntry = b.Members()[2];
+    ASSERT_EQ(records.emptyHeaders.size(), 1u);
+    EXPECT_EQ(records.emptyHeaders[0].begin, folderEntry.headerOffset);
+    EXPECT_EQ(records.emptyHeaders[0].end, folderEntry.dataOffset);
 
     EXPECT_EQ(ReadAll(folder + "/twice.xml"), kSlides.left(900));
     EXPECT_EQ(ReadAll(folder + "/cut.bin"), kNoise.left(300));

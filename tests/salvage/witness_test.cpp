@@ -318,15 +318,16 @@ TEST_F(Witnesses, WithTheSwitchOffTheWalkStillEndsAtASizePastTheEnd) {
     EXPECT_NE(ReadAll(Folder() + "/content.xml"), kContent);
 }
 
-TEST_F(Witnesses, WithTheSwitchOffEqualSizesAreStillCopied) {
-    // A Deflate member whose descriptor gives equal sizes is copied, not inflated.
+TEST_F(Witnesses, WithTheSwitchOffEqualSizesNeverMakeACopy) {
+    // A Deflate member whose descriptor gives equal sizes (its uncompressed
+    // size took a hit) is never copied as if its Deflate bytes were the
+    // picture: no reading gives its CRC-32, so the switch off leaves it out.
     const Fixture f = Package();
     QByteArray damaged = f.bytes;
     const PackageBuilder::Placed& thumbnail = f.members[kThumbnail];
     Put32(damaged, f.descriptors[kThumbnail] + 12, thumbnail.compressedSize);
     Repair(damaged, false);
-    EXPECT_EQ(ReadAll(Folder() + "/Thumbnails/t.png"),
-              f.bytes.mid(int(thumbnail.dataOffset), int(thumbnail.compressedSize)));
+    EXPECT_FALSE(QFile::exists(Folder() + "/Thumbnails/t.png"));
     Repair(damaged, true);
     EXPECT_EQ(ReadAll(Folder() + "/Thumbnails/t.png"), f.contents[kThumbnail]);
 }

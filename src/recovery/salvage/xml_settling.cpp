@@ -87,7 +87,11 @@ void Runner::SweepXml() {
         if (m_records && m_records->plainZip && m_verified.contains(name)) continue;
         // A member recorded empty is kept so (LibreOffice writes its
         // accelerator settings that way, and opens them so).
-        if (m_verified.contains(name) && QFileInfo(FullPath(name)).size() == 0) continue;
+        // So is one the scan kept as empty (its header records no bytes).
+        const bool keptEmpty = m_records && m_records->written.contains(name) &&
+                               m_records->written.value(name).length == 0;
+        if ((m_verified.contains(name) || keptEmpty) && QFileInfo(FullPath(name)).size() == 0)
+            continue;
         if (IsWellFormedXmlFile(FullPath(name))) continue;
         // A broken manifest is rebuilt from the files there are.
         const bool manifest = name.compare(kManifest, Qt::CaseInsensitive) == 0;
