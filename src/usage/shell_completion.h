@@ -17,7 +17,7 @@ std::string BashCasePattern(const ProgramDoc& program, ValueKind kind);
 // bash: the spellings of the options that end the run (--help), as one case pattern.
 std::string BashEndingPattern(const ProgramDoc& program);
 
-// zsh: one _arguments specification per option, each a quoted word on a
+// zsh: one _arguments word per option, each a quoted word on a
 // line of its own ending in a line continuation.
 std::string ZshArgumentSpecs(const ProgramDoc& program);
 
