@@ -39,7 +39,6 @@ QStringList LostOf(const RowOutcome& repair, const SaveOutcome& save) {
         (line.startsWith("content.xml: ") ? content : lost) << line;
     if (repair.readError != 0) lost << "the file: parts of it could not be read";
     const SalvageResult& salvage = repair.salvage;
-    for (const QString& name : salvage.gaveUp) lost << name + ": " + kGaveUpText;
     if (salvage.readingsRanOut && salvage.gaveUp.isEmpty())
         lost << QString("salvage: ") + kGaveUpText + ", the rest of its readings skipped";
     if (salvage.refusedAsBomb) lost << QString("salvage: ") + kBombText;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <functional>
 
 #include "platform/files.h"
@@ -15,6 +16,7 @@
 #include "recovery/salvage/xml_salvage.h"
 #include "recovery/work_area.h"
 #include "support/content_fixture.h"
+#include "support/one_row_repair.h"
 #include "support/package_builder.h"
 #include "support/private_temp_dir.h"
 #include "support/qt_printers.h"
@@ -198,6 +200,29 @@ TEST_F(Salvage, ReadingsPastTheBudgetAreSkippedAndToldAsGivenUp) {
     QString log;
     for (const auto& line : view.log) log += line.text;
     EXPECT_TRUE(log.contains("gave up: too many readings")) << log.toStdString();
+}
+
+// A member the directory names that the readings never got to is told
+// once, as given up (not also as one that could not be recovered).
+TEST_F(Salvage, AMemberGivenUpIsToldOnceAsGivenUp) {
+    PackageBuilder p;
+    p.Stored("mimetype", kMime).Deflated("content.xml", ContentXml(3).bytes);
+    p.Deflated("later.xml", ContentXml(2).bytes);
+    LocalHeader h;
+    h.name = "h.xml";
+    h.compressedSize = h.uncompressedSize = 65536;
+    for (int i = 0; i < 16000; ++i) p.Header(h);
+    p.CentralDirectory();
+    QByteArray bytes = p.Bytes();
+    const int64_t later = p.Members().at(2).headerOffset;
+    bytes.replace(int(later), 4, QByteArray(4, '\0'));  // its header's signature gone
+    const RowOutcome outcome = RepairOneRow(tmp.Path("talk.odp"), bytes, true);
+
+    ASSERT_TRUE(outcome.salvage.gaveUp.contains("later.xml"))
+        << outcome.salvage.gaveUp.join(" | ").toStdString();
+    const QStringList lines = outcome.ledger.LossLines();
+    EXPECT_EQ(lines.filter(QRegularExpression("^later\\.xml: ")),
+              QStringList({"later.xml: gave up: too many readings"}));
 }
 
 TEST_F(Salvage, EachDamageKeepsTheSlidesItMust) {

@@ -103,6 +103,7 @@ void RecordSalvage(const SalvageResult& salvage, MemberLedger* ledger) {
     each(salvage.leftOut, Fate::LeftOut, "not well-formed, left out");
     each(salvage.damagedPictures, Fate::KeptDamaged, "damaged, kept as it came");
     each(salvage.lost, Fate::Lost, "could not be recovered");
+    each(salvage.gaveUp, Fate::Lost, kGaveUpText);
     for (const auto& [name, own] : salvage.keptAs)
         ledger->Settle(name, Fate::Renamed, "kept as " + own + " (a folder has its name)");
     if (salvage.slides == SalvageResult::Slides::Lost)
