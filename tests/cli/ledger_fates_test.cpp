@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "cli/one_package_run.h"
 #include "cli/run_report.h"
 #include "packaging/file_report.h"
 #include "packaging/save_job.h"
@@ -34,18 +35,6 @@ QByteArray Content() {
            QByteArray(3500, ' ');
 }
 
-QByteArray Manifest(const QStringList& members) {
-    QByteArray xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
-        "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
-        "manifest:version=\"1.2\"><manifest:file-entry manifest:full-path=\"/\" "
-        "manifest:media-type=\"application/vnd.oasis.opendocument.presentation\"/>";
-    for (const QString& m : members)
-        xml += "<manifest:file-entry manifest:full-path=\"" + m.toUtf8() +
-               "\" manifest:media-type=\"\"/>";
-    return xml + "</manifest:manifest>";
-}
-
 const QByteArray kBlob = PackageBuilder::Incompressible(3000, 11) + QByteArray(3000, 'b');
 
 // mimetype, content.xml, an embedded object's binary part and the manifest,
@@ -54,7 +43,7 @@ QByteArray Deck(const std::function<void(PackageBuilder&)>& blob, bool directory
     PackageBuilder p;
     p.Stored("mimetype", kMime).Deflated("content.xml", Content());
     blob(p);
-    p.Deflated("META-INF/manifest.xml", Manifest({"content.xml", "Object 1/blob.bin"}));
+    p.Deflated("META-INF/manifest.xml", PresentationManifest({"content.xml", "Object 1/blob.bin"}));
     if (directory) p.CentralDirectory();
     return p.Bytes();
 }
@@ -107,7 +96,8 @@ std::vector<Case> Cases() {
              p.Stored("mimetype", kMime)
                  .Deflated("content.xml", Content())
                  .Deflated("Object 1/blob.bin", kBlob)
-                 .Deflated("META-INF/manifest.xml", Manifest({"content.xml", "Object 1/blob.bin"}))
+                 .Deflated("META-INF/manifest.xml",
+                           PresentationManifest({"content.xml", "Object 1/blob.bin"}))
                  .CentralDirectory();
              QByteArray bytes = p.Bytes();
              const PackageBuilder::Placed& blob = p.Members().at(2);
@@ -129,7 +119,8 @@ std::vector<Case> Cases() {
              p.Stored("mimetype", kMime)
                  .Deflated("content.xml", Content())
                  .Deflated("Object 1/blob.bin", kBlob)
-                 .Deflated("META-INF/manifest.xml", Manifest({"content.xml", "Object 1/blob.bin"}));
+                 .Deflated("META-INF/manifest.xml",
+                           PresentationManifest({"content.xml", "Object 1/blob.bin"}));
              QByteArray bytes = p.Bytes();
              const PackageBuilder::Placed& blob = p.Members().at(2);
              const int64_t end = blob.dataOffset + blob.compressedSize;
@@ -183,15 +174,7 @@ TEST_P(LedgerFates, EachFateIsToldBySummaryStatusAndReport) {
         PackageBuilder().Raw(c.package()).WriteTo(path);
         RemoveFolderTree(tmp.Path("out"));
         ASSERT_EQ(platform::CreateFolder(tmp.Path("out")), 0);
-        JobControl control;
-        RecordingJobView view({path});
-        view.destination = tmp.Path("out");
-        JobParams params{&control, &view};
-        params.completePackages = complete;
-        OneWorkerRunner runner;
-        ASSERT_TRUE(BeginRepairRun(&params));
-        const RowOutcome repair = RunRepair(&params, &runner).at(0);
-        const SaveRunOutcome save = RunSave(&params, &runner);
+        const auto [repair, save] = RepairAndSave(path, tmp.Path("out"), complete);
         ASSERT_EQ(save.rows.size(), 1u);
         ASSERT_TRUE(save.rows[0].Saved());
         const Fates& want = complete ? c.on : c.off;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "cli/one_package_run.h"
 #include "cli/row_sequencer.h"
 #include "cli/run_report.h"
 #include "cli/terminal_job_view.h"
@@ -46,18 +47,6 @@ QByteArray Image(const QByteArray& name) {
     return "<draw:frame><draw:image xlink:href=\"Pictures/" + name + "\"/></draw:frame>";
 }
 
-QByteArray Manifest(const QStringList& members) {
-    QByteArray xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
-        "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
-        "manifest:version=\"1.2\"><manifest:file-entry manifest:full-path=\"/\" "
-        "manifest:media-type=\"application/vnd.oasis.opendocument.presentation\"/>";
-    for (const QString& m : members)
-        xml += "<manifest:file-entry manifest:full-path=\"" + m.toUtf8() +
-               "\" manifest:media-type=\"\"/>";
-    return xml + "</manifest:manifest>";
-}
-
 // A package whose JPEG has 4 KiB zeroed from `zeroAt`, its recorded CRC-32 the picture's own.
 QByteArray DamagedJpegPackage(int zeroAt) {
     QByteArray jpeg = "\xFF\xD8\xFF\xE0" + QByteArray(14, 'j') + "\xFF\xDA" +
@@ -71,7 +60,7 @@ QByteArray DamagedJpegPackage(int zeroAt) {
         .Stored("mimetype", kMime)
         .Deflated("content.xml", Content(Image("a.jpg")))
         .Member(h, jpeg)
-        .Deflated("META-INF/manifest.xml", Manifest({"content.xml", "Pictures/a.jpg"}))
+        .Deflated("META-INF/manifest.xml", PresentationManifest({"content.xml", "Pictures/a.jpg"}))
         .Bytes();
 }
 
@@ -83,7 +72,7 @@ QByteArray MembersNamedLikeFolders(const QByteArray& picture) {
         .Deflated("content.xml", Content(Image("a.png")))
         .Stored("Pictures", "a file")
         .Stored("Pictures/a.png", picture)
-        .Deflated("META-INF/manifest.xml", Manifest({"content.xml", "Pictures/a.png"}))
+        .Deflated("META-INF/manifest.xml", PresentationManifest({"content.xml", "Pictures/a.png"}))
         .Stored("META-INF", "another file")
         .CentralDirectory()
         .Bytes();
@@ -94,7 +83,7 @@ QByteArray ContentAlone(const QByteArray& content) {
     return PackageBuilder()
         .Stored("mimetype", kMime)
         .Deflated("content.xml", content)
-        .Deflated("META-INF/manifest.xml", Manifest({"content.xml"}))
+        .Deflated("META-INF/manifest.xml", PresentationManifest({"content.xml"}))
         .CentralDirectory()
         .Bytes();
 }
@@ -120,7 +109,8 @@ std::vector<Case> Cases() {
                  .Stored("mimetype", kMime)
                  .Deflated("content.xml", Content(Image("a.png")))
                  .Stored("Pictures/a.png", picture)
-                 .Deflated("META-INF/manifest.xml", Manifest({"content.xml", "Pictures/a.png"}))
+                 .Deflated("META-INF/manifest.xml",
+                           PresentationManifest({"content.xml", "Pictures/a.png"}))
                  .CentralDirectory()
                  .Bytes();
          },
@@ -142,7 +132,7 @@ std::vector<Case> Cases() {
                  .Deflated("content.xml", Content(Image("caf\xC3\xA9.png")))
                  .Member(h, picture)
                  .Deflated("META-INF/manifest.xml",
-                           Manifest({"content.xml", QString::fromUtf8(h.name)}))
+                           PresentationManifest({"content.xml", QString::fromUtf8(h.name)}))
                  .CentralDirectory()
                  .Bytes();
          },
@@ -166,7 +156,7 @@ std::vector<Case> Cases() {
                  .Stored("Pictures/a.png", picture)
                  .Deflated("styles.xml", PackageBuilder::Incompressible(2000, 5))
                  .Deflated("META-INF/manifest.xml",
-                           Manifest({"content.xml", "Pictures/a.png", "styles.xml"}))
+                           PresentationManifest({"content.xml", "Pictures/a.png", "styles.xml"}))
                  .CentralDirectory();
              QByteArray bytes = p.Bytes();
              const PackageBuilder::Placed& styles = p.Members().at(3);
@@ -201,7 +191,7 @@ std::vector<Case> Cases() {
                  .Deflated("content.xml", Content())
                  .Deflated("stray.txt", "added by an archiver")
                  .Deflated("META-INF/manifest.xml",
-                           Manifest({"content.xml", "styles.xml", "Pictures/gone.png"}))
+                           PresentationManifest({"content.xml", "styles.xml", "Pictures/gone.png"}))
                  .CentralDirectory()
                  .Bytes();
          },
@@ -423,7 +413,7 @@ TEST_P(OutcomeTable, AMemberFoundLaterMovesAFileWithItsFoldersNameAside) {
                          .Stored("Pictures", "a file")
                          .Stored("Pictures/b.png", "\x89PNG picture")
                          .Deflated("META-INF/manifest.xml",
-                                   Manifest({"content.xml", "Pictures/b.png"}))
+                                   PresentationManifest({"content.xml", "Pictures/b.png"}))
                          .CentralDirectory();
                      QByteArray bytes = b.Bytes();
                      bytes[qsizetype(b.Members()[3].headerOffset) + 2] = 0x13;

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <functional>
 
+#include "cli/one_package_run.h"
 #include "packaging/file_report.h"
 #include "packaging/save_job.h"
 #include "platform/folders.h"
@@ -389,15 +390,7 @@ TEST_P(RecordedMembers, ComeBackAsThePackageRecordsThem) {
         ASSERT_EQ(platform::CreateFolder(tmp.Path("out")), 0);
         const QString path = tmp.Path(c.fileName);
         WriteBytes(path, c.package());
-        JobControl control;
-        RecordingJobView view(QStringList{path});
-        view.destination = tmp.Path("out");
-        JobParams params{&control, &view};
-        params.completePackages = complete;
-        OneWorkerRunner runner;
-        ASSERT_TRUE(BeginRepairRun(&params));
-        const RowOutcome repair = RunRepair(&params, &runner).at(0);
-        const SaveRunOutcome save = RunSave(&params, &runner);
+        const auto [repair, save] = RepairAndSave(path, tmp.Path("out"), complete);
         ASSERT_EQ(save.rows.size(), 1u);
         const QMap<QByteArray, Expected>& expected = complete ? c.complete : c.specified;
         EXPECT_EQ(ResultOfRun({repair}, save.rows), complete ? c.completeResult : c.specifiedResult)
