@@ -15,7 +15,9 @@ lose a member without saying so.
         for byte under their name in FOLDER/TORVEX_<copy>.odp, and whether
         the report line (pelmark-cli --report) tells each of them: exit
         status 3 and a `lost` entry "name: why", or the file not repaired
-        at all (exit status 1). An untold member whose name is still in the
+        at all (exit status 1). A member whose name is nowhere left in the
+        copy is told by an entry "(after byte N): ..." (the file ends
+        inside a member, and what followed it is lost with its names). An untold member whose name is still in the
         copy's bytes (a local header or directory entry gives it) is counted
         apart: one that no witness left names cannot be told by name.
         Writes OUT/TOOL.json.
@@ -82,7 +84,9 @@ def make(out, decks, samples):
 def count(out, tool, folder, report_path):
     listing, decks = faults.load(out)
     reports = {}
-    for line in Path(report_path).read_text().splitlines():
+    for line in Path(report_path).read_text().split("\n"):
+        if not line:
+            continue
         o = json.loads(line)
         reports[Path(o["input"]).stem] = o
     result = {}
@@ -92,16 +96,20 @@ def count(out, tool, folder, report_path):
         missing = sorted(set(members) - set(back))
         o = reports.get(name, {"exit_status": None, "lost": []})
         told_names = {line.split(": ", 1)[0] for line in o["lost"]}
+        # A file that ends inside a member says so ("(after byte N): ..."):
+        # that tells every member whose name is nowhere left in the copy.
+        told_rest = any(line.startswith("(after byte ") for line in o["lost"])
+        copy = (Path(out) / "copies" / f"{name}.odp").read_bytes()
         if o["exit_status"] == 1:
             untold = []
         elif o["exit_status"] == 3:
-            untold = [m for m in missing if m not in told_names]
+            untold = [m for m in missing
+                      if m not in told_names and not (told_rest and m.encode() not in copy)]
         else:
             untold = missing
         # An untold member whose name is nowhere in the damaged copy (no
         # local header, directory entry or stored manifest left to give it)
         # could not have been named by anything.
-        copy = (Path(out) / "copies" / f"{name}.odp").read_bytes()
         witnessed = [m for m in untold if m.encode() in copy]
         result[name] = {"missing": missing, "untold": untold, "exit": o["exit_status"],
                         "lost": o["lost"], "untold_witnessed": witnessed}

@@ -61,7 +61,7 @@ bool FileLostSomething(const RowOutcome& repair, const SaveOutcome& save) {
     return repair.readError != 0 || salvage.readingsRanOut || salvage.refusedAsBomb ||
            salvage.noRoom || salvage.slides == SalvageResult::Slides::Salvaged ||
            salvage.slides == SalvageResult::Slides::Lost ||
-           !FileLedger(repair, save).Losses().empty() || save.picturesNotCopied > 0 ||
+           FileLedger(repair, save).LosesAnything() || save.picturesNotCopied > 0 ||
            save.media == SaveOutcome::Media::Failed;
 }
 
@@ -90,16 +90,22 @@ QString FileSummary(const RowOutcome& repair, const SaveOutcome* save) {
         if (damaged > 0) pictures << QString("%1 damaged").arg(damaged);
         parts << "pictures: " + pictures.join(", ");
     }
-    if (const MemberLedger::Row* manifest = ledger.Find("META-INF/manifest.xml");
-        manifest && manifest->fate == Fate::StoodIn)
-        parts << "manifest rebuilt";
+    if (const MemberLedger::Row* manifest = ledger.Find("META-INF/manifest.xml"); manifest) {
+        if (manifest->fate == Fate::StoodIn) parts << "manifest rebuilt";
+        // Rewritten without the members that did not come back.
+        if (manifest->fate == Fate::Mended && manifest->partial) parts << "manifest rewritten";
+    }
     if (const int lost = ledger.Count(Fate::Lost)) parts << QString("members lost: %1").arg(lost);
+    if (ledger.CutShort())
+        parts << QString("cut short at byte %1: any member after it is lost")
+                     .arg(ledger.CutShortAt());
     if (const int cutBack = CountOf(ledger, Fate::CutBack, member))
         parts << QString("members cut back: %1").arg(cutBack);
     if (const int kept = CountOf(ledger, Fate::KeptDamaged, notPicture))
         parts << QString("members damaged: %1").arg(kept);
-    if (const int partly =
-            CountOf(ledger, Fate::Mended, [](const MemberLedger::Row& row) { return row.partial; }))
+    if (const int partly = CountOf(ledger, Fate::Mended, [&member](const MemberLedger::Row& row) {
+            return row.partial && member(row);
+        }))
         parts << QString("members mended with loss: %1").arg(partly);
     if (const int leftOut = ledger.Count(Fate::LeftOut))
         parts << QString("members left out: %1").arg(leftOut);

@@ -229,7 +229,20 @@ MemberOutcome ExtractMember(const EntryInfo& entry, const QString& outputPath,
             return MemberOutcome::LeftOut;
         return KeepAsFound(entry, outputPath.mid(context.folderLength), offset, count, context);
     };
-    const std::vector<Reading> readings = ReadingsOf(entry);
+    std::vector<Reading> readings = ReadingsOf(entry);
+    // An encrypted member's bytes read as plain ones check out against its
+    // CRC-32 one time in four thousand million: when they do, the flag took
+    // a hit (one bit of the header) and the member is read as it is.
+    if (readings.empty() && (entry.flags & zip::kFlagEncrypted) && ownReadingStands &&
+        entry.CrcRecorded() && !outputPath.endsWith('/')) {
+        EntryInfo plain = entry;
+        plain.flags &= ~zip::kFlagEncrypted;
+        for (Reading reading : ReadingsOf(plain))
+            if (ReadingChecksOut(reading, plain, offset, count, context)) {
+                readings = {reading};
+                break;
+            }
+    }
     if (readings.empty()) return noReading();
 
     // The sum costs a pass over bytes already in the cache, and spares the

@@ -106,9 +106,10 @@ std::vector<Case> Cases() {
                            QByteArray(end - blob.headerOffset, '\0'));
              return bytes;
          },
-         {"slides kept: 40; members lost: 1",
+         {"slides kept: 40; manifest rewritten; members lost: 1",
           RunResult::AllSavedLoss,
-          {"Object 1/blob.bin: could not be recovered"}},
+          {"Object 1/blob.bin: could not be recovered",
+           "META-INF/manifest.xml: rewritten to list only the members that came back"}},
          {"slides not checked; members lost: 1",
           RunResult::AllSavedLoss,
           {"Object 1/blob.bin: could not be recovered"}}},
@@ -128,12 +129,64 @@ std::vector<Case> Cases() {
                            QByteArray(end - blob.headerOffset, '\0'));
              return bytes;
          },
-         {"slides kept: 40; members lost: 1",
+         {"slides kept: 40; manifest rewritten; members lost: 1",
           RunResult::AllSavedLoss,
-          {"Object 1/blob.bin: listed by the manifest, not found"}},
+          {"META-INF/manifest.xml: rewritten to list only the members that came back",
+           "Object 1/blob.bin: listed by the manifest, not found"}},
          {"slides not checked; members lost: 1",
           RunResult::AllSavedLoss,
           {"Object 1/blob.bin: listed by the manifest, not found"}}},
+        {"CutWhereTheDirectoryBegan",
+         // Every member whole, only the directory gone: nothing is lost.
+         [] {
+             return Deck([](PackageBuilder& p) { p.Deflated("Object 1/blob.bin", kBlob); }, false);
+         },
+         {"slides kept: 40", RunResult::AllWhole, {}},
+         {"slides not checked", RunResult::AllWhole, {}}},
+        {"CutInsideAMember",
+         // The file ends inside the object's bytes: the manifest after it is
+         // gone, and so is any member no witness is left to name.
+         [] {
+             PackageBuilder p;
+             p.Stored("mimetype", kMime)
+                 .Deflated("content.xml", Content())
+                 .Stored("Object 1/blob.bin", kBlob)
+                 .Deflated("META-INF/manifest.xml",
+                           PresentationManifest({"content.xml", "Object 1/blob.bin"}));
+             const PackageBuilder::Placed& blob = p.Members().at(2);
+             return p.Bytes().left(blob.dataOffset + 1000);
+         },
+         {"slides kept: 40; manifest rebuilt; cut short at byte 1468: any member after it is "
+          "lost; members damaged: 1",
+          RunResult::AllSavedLoss,
+          {"Object 1/blob.bin: damaged, kept as it came",
+           "META-INF/manifest.xml: lost, rebuilt from the members there are",
+           "(after byte 1468): the file ends inside Object 1/blob.bin: any member after it is "
+           "lost, its name with it"}},
+         {"slides not checked; cut short at byte 1468: any member after it is lost; members "
+          "damaged: 1",
+          RunResult::AllSavedLoss,
+          {"Object 1/blob.bin: damaged, kept as it came",
+           "(after byte 1468): the file ends inside Object 1/blob.bin: any member after it is "
+           "lost, its name with it"}}},
+        {"EncryptedFlagOneBitOff",
+         // The flag says encrypted, the bytes inflate to the CRC-32 recorded
+         // (and the directory says otherwise): the flag took the hit.
+         [] {
+             return Deck([](PackageBuilder& p) {
+                 LocalHeader h;
+                 h.name = "Object 1/blob.bin";
+                 h.method = 8;
+                 h.flags = 1;
+                 const QByteArray packed = PackageBuilder::RawDeflate(kBlob);
+                 h.crc = PackageBuilder::Crc32(kBlob);
+                 h.compressedSize = uint32_t(packed.size());
+                 h.uncompressedSize = uint32_t(kBlob.size());
+                 p.Member(h, packed);
+             });
+         },
+         {"slides kept: 40", RunResult::AllWhole, {}},
+         {"slides not checked", RunResult::AllWhole, {}}},
         {"ContentCutBeforeItsFirstSlide",
          // content.xml's stream cut before its first slide ends: the built-in
          // document stands in, in either mode (the specified flow puts it in
@@ -152,12 +205,18 @@ std::vector<Case> Cases() {
                  .Member(h, packed.left(packed.size() / 3))
                  .Bytes();
          },
-         {"slides lost",
+         // The file ends inside content.xml: what followed it is gone too.
+         {"slides lost; manifest rebuilt; cut short at byte 3341: any member after it is lost",
           RunResult::AllSavedLoss,
-          {"content.xml: no slide could be kept, a one-slide document stands in"}},
-         {"slides not checked",
+          {"content.xml: no slide could be kept, a one-slide document stands in",
+           "META-INF/manifest.xml: lost, rebuilt from the members there are",
+           "(after byte 3341): the file ends inside content.xml: any member after it is lost, "
+           "its name with it"}},
+         {"slides not checked; cut short at byte 3341: any member after it is lost",
           RunResult::AllSavedLoss,
-          {"content.xml: a one-slide document stands in"}}},
+          {"content.xml: a one-slide document stands in",
+           "(after byte 3341): the file ends inside content.xml: any member after it is lost, "
+           "its name with it"}}},
     };
 }
 

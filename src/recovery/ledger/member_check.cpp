@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QXmlStreamReader>
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "recovery/salvage/central_entries.h"
 #include "recovery/salvage/partial_inflate.h"
 #include "recovery/salvage/salvage_result.h"
+#include "recovery/zip_format.h"
 
 namespace {
 
@@ -77,6 +80,58 @@ QStringList ManifestNames(const QString& path) {
     return names;
 }
 
+// Where the file ends inside a member when nothing is left after it to say
+// what followed: the last member's data runs past the end, or the file ends
+// in the middle of a local header. -1 when the last member ends whole (a
+// file cut where its directory began lost no member), and `inside` names
+// the member cut short.
+int64_t CutShortAt(const QString& packagePath, const MemberRecords& records, QString* inside) {
+    const int64_t length = records.end.fileLength;
+    if (length <= 0) return -1;
+    int64_t lastEnd = 0;  // where the last member the walk met ends
+    const LocalHeaderRecord* last = nullptr;
+    for (const LocalHeaderRecord& r : records.headers)
+        if (!last || r.headerOffset > last->headerOffset) last = &r;
+    if (last) {
+        const EntryInfo& entry = last->entry;
+        if (last->descriptorFound)
+            lastEnd = last->descriptorOffset + zip::descriptor::kSize;
+        else if ((last->flags & zip::kFlagSizesFollow) && entry.compressedSize == 0 &&
+                 last->nextHeaderOffset < 0)
+            lastEnd = length + 1;  // its bytes were to end in a descriptor the file no longer has
+        else
+            lastEnd = int64_t(entry.dataOffset) + int64_t(entry.compressedSize);
+        if (lastEnd > length) {
+            // The file ends inside its data, or before any of it (inside
+            // its name, which is then cut short too).
+            *inside = int64_t(entry.dataOffset) < length ? LedgerName(entry.name) : QString();
+            return length;
+        }
+    }
+    for (const ByteRange& range : records.emptyHeaders) lastEnd = std::max(lastEnd, range.end);
+    // What follows the last member: a local header the file ends in (or
+    // the first bytes of its signature) is a member cut short.
+    const int64_t rest = std::min<int64_t>(length - lastEnd, zip::local::kSize);
+    if (rest <= 0 || lastEnd < 0) return -1;
+    platform::ReadOnlyFile file;
+    unsigned char bytes[zip::local::kSize] = {};
+    if (file.Open(packagePath) != 0 || file.ReadAt(lastEnd, bytes, rest) != rest) return -1;
+    static const unsigned char signature[zip::kSignatureBytes] = {'P', 'K', 3, 4};
+    const int64_t compared = std::min<int64_t>(rest, zip::kSignatureBytes);
+    if (std::memcmp(bytes, signature, size_t(compared)) != 0) return -1;
+    if (rest == zip::local::kSize) {
+        // Its name and extra field must be in the file too, or the file
+        // ends inside them.
+        const int64_t headerBytes =
+            zip::local::kSize +
+            (bytes[zip::local::kNameLength] | bytes[zip::local::kNameLength + 1] << 8) +
+            (bytes[zip::local::kExtraLength] | bytes[zip::local::kExtraLength + 1] << 8);
+        if (lastEnd + headerBytes <= length) return -1;  // a whole header the walk had no use for
+    }
+    inside->clear();
+    return lastEnd;
+}
+
 bool IsLossFate(Fate fate) {
     return fate == Fate::CutBack || fate == Fate::KeptDamaged || fate == Fate::StoodIn ||
            fate == Fate::LeftOut || fate == Fate::Lost;
@@ -137,15 +192,24 @@ void RecordCompletion(const CompletionResult& completion, MemberLedger* ledger) 
         ledger->Settle("mimetype", Fate::StoodIn, "lost, written again from the manifest");
     if (!completion.manifestRebuilt && !completion.manifestAligned) return;
     const MemberLedger::Row* manifest = ledger->Find(kManifest);
-    // A manifest that came back whole and was only brought in line lost
-    // nothing; one rebuilt in place of a lost or damaged one stands in.
-    if (manifest && manifest->Kept())
-        ledger->Settle(kManifest, Fate::Mended,
-                       completion.manifestRebuilt ? "rebuilt from the members there are"
-                                                  : "brought in line with the members",
-                       manifest->evidence);
-    else if (completion.manifestRebuilt && manifest)
+    // Other members lost: the manifest rewritten no longer lists them, so it
+    // did not come back as it was either.
+    const bool othersLost = ledger->LosesAnything();
+    if (manifest && manifest->Kept()) {
+        // One that came back whole and was only brought in line with the
+        // members (a producer's slip) lost nothing of its own.
+        ledger
+            ->Settle(kManifest, Fate::Mended,
+                     othersLost ? "rewritten to list only the members that came back"
+                     : completion.manifestRebuilt ? "rebuilt from the members there are"
+                                                  : "brought in line with the members there are",
+                     manifest->evidence)
+            .partial = othersLost;
+    } else if (completion.manifestRebuilt && (manifest || othersLost)) {
+        // Rebuilt in place of a lost or damaged one; with no witness left to
+        // name it, one a package with losses had is taken for lost too.
         ledger->Settle(kManifest, Fate::StoodIn, "lost, rebuilt from the members there are");
+    }
 }
 
 void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
@@ -331,6 +395,15 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
                 ? "could not be recovered"
                 : "listed by the manifest, not found";
         ledger->Settle(name, Fate::Lost, why, "no file holds it");
+    }
+    // With no directory left, a file that ends inside a member says that
+    // what followed it is gone, names and all. A member that came back
+    // whole was not cut, whatever its header claims (a size one bit off).
+    QString inside;
+    if (const int64_t at = central.empty() ? CutShortAt(packagePath, records, &inside) : -1;
+        at >= 0) {
+        const MemberLedger::Row* row = inside.isEmpty() ? nullptr : ledger->Find(inside);
+        if (inside.isEmpty() || (row && row->Loses())) ledger->SetCutShort(at, inside);
     }
     ledger->SetChecked();
 }

@@ -49,5 +49,12 @@ std::vector<const MemberLedger::Row*> MemberLedger::Losses() const {
 QStringList MemberLedger::LossLines() const {
     QStringList lines;
     for (const Row* row : Losses()) lines << DecodedMemberName(row->name) + ": " + row->how;
+    if (CutShort()) lines << QString("(after byte %1): ").arg(m_cutShortAt) + CutShortText();
     return lines;
+}
+
+QString MemberLedger::CutShortText() const {
+    const QString where = m_cutInside.isEmpty() ? QString("inside a local header")
+                                                : "inside " + DecodedMemberName(m_cutInside);
+    return "the file ends " + where + ": any member after it is lost, its name with it";
 }

@@ -41,9 +41,9 @@ public:
         // into the package as they came, not checked; nothing contradicts
         // what its header records.
         KeptAsFound,
-        StoodIn,      // lost; something of the system's own takes its place
-        LeftOut,      // not in the package (`how`: why)
-        Lost,         // did not come back (`how`: why)
+        StoodIn,  // lost; something of the system's own takes its place
+        LeftOut,  // not in the package (`how`: why)
+        Lost,     // did not come back (`how`: why)
     };
 
     // Who named a member; a row keeps every witness that did.
@@ -93,14 +93,32 @@ public:
     bool Checked() const { return m_checked; }
     void SetChecked() { m_checked = true; }
 
+    // The file ends inside a member and no directory is left to name what
+    // followed it: whatever members stood after `at` are lost with their
+    // names. `inside` names the member the file ends in ("" for a header
+    // cut short).
+    void SetCutShort(int64_t at, const QString& inside) {
+        m_cutShortAt = at;
+        m_cutInside = inside;
+    }
+    bool CutShort() const { return m_cutShortAt >= 0; }
+    int64_t CutShortAt() const { return m_cutShortAt; }
+    // "the file ends inside <member>: any member after it is lost, its name with it"
+    QString CutShortText() const;
+
     int Count(Fate fate) const;
     // Rows that lose something, in the order they were first named.
     std::vector<const Row*> Losses() const;
-    // One "name: why" for each of them.
+    // Whether anything is lost: a row that loses, or the file cut short.
+    bool LosesAnything() const { return CutShort() || !Losses().empty(); }
+    // One "name: why" for each of them; then, for a file cut short, one
+    // "(after byte N): why" for the members no witness is left to name.
     QStringList LossLines() const;
 
 private:
     std::vector<Row> m_rows;
     QHash<QString, size_t> m_index;
     bool m_checked = false;
+    int64_t m_cutShortAt = -1;
+    QString m_cutInside;
 };

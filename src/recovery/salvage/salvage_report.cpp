@@ -55,6 +55,8 @@ QString CompletedLogLine(const QString& packagePath, const SalvageResult& salvag
         else if (row->fate == MemberLedger::Fate::Lost && !salvage.lost.contains(row->name))
             done << name + " could not be recovered";
     }
+    if (ledger.CutShort())
+        done << QString("cut short at byte %1, ").arg(ledger.CutShortAt()) + ledger.CutShortText();
     for (const QString& name : salvage.gaveUp) done << name + " unchecked (" + kGaveUpText + ")";
     if (salvage.readingsRanOut && salvage.gaveUp.isEmpty()) done << kGaveUpText;
     if (salvage.refusedAsBomb) done << kBombText;
