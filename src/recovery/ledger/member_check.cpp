@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "recovery/default_content.h"
 #include "recovery/ledger/member_ledger.h"
+#include "recovery/ledger/swallowed_headers.h"
 #include "recovery/member_name_text.h"
 #include "recovery/member_path.h"
 #include "recovery/member_records.h"
@@ -24,6 +25,7 @@ namespace {
 using Fate = MemberLedger::Fate;
 
 const QString kContent = "content.xml";
+const QString kReadUnchecked = "read with no CRC-32 recorded to check it";
 const QString kManifest = "META-INF/manifest.xml";
 const QString kManifestNs = "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0";
 // A recovered manifest is a few kilobytes; a larger one is read this far.
@@ -84,8 +86,9 @@ QStringList ManifestNames(const QString& path) {
 // what followed: the last member's data runs past the end, or the file ends
 // in the middle of a local header. -1 when the last member ends whole (a
 // file cut where its directory began lost no member), and `inside` names
-// the member cut short.
-int64_t CutShortAt(const QString& packagePath, const MemberRecords& records, QString* inside) {
+// the member cut short, `insideHeader` where its header is.
+int64_t CutShortAt(const QString& packagePath, const MemberRecords& records, QString* inside,
+                   int64_t* insideHeader) {
     const int64_t length = records.end.fileLength;
     if (length <= 0) return -1;
     int64_t lastEnd = 0;  // where the last member the walk met ends
@@ -105,6 +108,7 @@ int64_t CutShortAt(const QString& packagePath, const MemberRecords& records, QSt
             // The file ends inside its data, or before any of it (inside
             // its name, which is then cut short too).
             *inside = int64_t(entry.dataOffset) < length ? LedgerName(entry.name) : QString();
+            *insideHeader = last->headerOffset;
             return length;
         }
     }
@@ -130,6 +134,30 @@ int64_t CutShortAt(const QString& packagePath, const MemberRecords& records, QSt
     }
     inside->clear();
     return lastEnd;
+}
+
+// An OpenDocument package starts with its mimetype: a first member that is
+// stored and holds an OpenDocument media type is the package's mimetype,
+// whatever name its header now spells. Under another name the package has
+// none: that is told.
+void NoteHitMimetypeName(const QString& folder, const MemberRecords& records,
+                         const QHash<QString, QString>& moved, MemberLedger* ledger) {
+    const QString mimetype = "mimetype";
+    if (records.headers.empty() || ledger->Find(mimetype) ||
+        platform::FileExists(folder + '/' + mimetype))
+        return;
+    const LocalHeaderRecord& first = records.headers.front();
+    const QString name = LedgerName(first.entry.name);
+    const QString path = PathOfName(name, moved);
+    if (first.headerOffset != 0 || first.method != 0 || path.isEmpty() || name == mimetype) return;
+    QFile file(folder + '/' + path);
+    if (file.size() > 128 || !file.open(QIODevice::ReadOnly) ||
+        !file.readAll().startsWith("application/vnd.oasis.opendocument."))
+        return;
+    ledger->Name(mimetype, MemberLedger::kLocalHeader);
+    ledger->Settle(mimetype, Fate::Lost,
+                   "saved as " + DecodedMemberName(name) + ", its local header's name took a hit",
+                   "the package's first member holds its media type");
 }
 
 bool IsLossFate(Fate fate) {
@@ -243,12 +271,45 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
         ledger->Name(
             name, MemberLedger::kLocalHeader | (r.descriptorFound ? MemberLedger::kDescriptor : 0));
         const uint32_t crc = r.descriptorFound ? r.descriptorCrc : r.headerCrc;
-        // A CRC of 0 over data means none was written.
-        if (r.kept && (crc != 0 || r.entry.uncompressedSize == 0))
+        // A CRC of 0 over data means none was written; nor was one in a
+        // header whose sizes and CRC-32 were to follow in a descriptor the
+        // walk did not find (its zeros are no record of an empty member).
+        const bool toFollow = (r.flags & zip::kFlagSizesFollow) && !r.descriptorFound;
+        if (r.kept && !toFollow && (crc != 0 || r.entry.uncompressedSize == 0))
             recorded[name].push_back(
                 {r.entry.uncompressedSize, crc,
                  r.descriptorFound ? "the data descriptor" : "the local header"});
     }
+    // With no directory, a member whose size took a hit claims the members
+    // after it and the walk never meets them: the headers inside the
+    // bytes of a member that did not come out as its header records still
+    // name them.
+    int64_t lastSwallowed = -1;
+    if (central.empty()) {
+        std::vector<ByteRange> claims;
+        for (const LocalHeaderRecord& r : records.headers) {
+            const uint32_t crc = r.descriptorFound ? r.descriptorCrc : r.headerCrc;
+            if (!r.kept || r.entry.compressedSize == 0) continue;
+            const bool crcRecorded = (r.descriptorFound || !(r.flags & zip::kFlagSizesFollow)) &&
+                                     (crc != 0 || r.entry.uncompressedSize == 0);
+            const auto written =
+                records.written.constFind(PathOfName(LedgerName(r.entry.name), moved));
+            if (crcRecorded && written != records.written.cend() &&
+                written->length == r.entry.uncompressedSize && written->crc == crc)
+                continue;
+            claims.push_back({int64_t(r.entry.dataOffset),
+                              int64_t(r.entry.dataOffset) + int64_t(r.entry.compressedSize)});
+        }
+        for (const SwallowedHeader& h : HeadersInsideClaims(packagePath, std::move(claims))) {
+            lastSwallowed = std::max(lastSwallowed, h.headerOffset);
+            if (PathOfName(h.name, moved).isEmpty()) continue;
+            ledger->Name(h.name, MemberLedger::kLocalHeader);
+            headersOf[h.name] << h.headerOffset;
+            if (!(h.flags & zip::kFlagSizesFollow) && (h.crc != 0 || h.uncompressedSize == 0))
+                recorded[h.name].push_back({h.uncompressedSize, h.crc, "its local header"});
+        }
+    }
+
     // The manifest names members too, but a directory that can be read is
     // the package's own index: a name only the manifest gives is then the
     // producer's slip, not a member (other programs re-zip packages so).
@@ -307,8 +368,12 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
         }
         if (checks.empty()) {
             // Nothing recorded to check it against: it stands as a step left it.
-            if (fate == Fate::Open)
-                ledger->Settle(row.name, Fate::Mended, "read with no CRC-32 recorded to check it",
+            if (fate == Fate::Open && row.name == kContent &&
+                IsBuiltInDocument(folder + '/' + path))
+                ledger->Settle(row.name, Fate::StoodIn, "a one-slide document stands in",
+                               "the built-in document is in its place");
+            else if (fate == Fate::Open)
+                ledger->Settle(row.name, Fate::Mended, kReadUnchecked,
                                "no witness recorded its CRC-32");
             continue;
         }
@@ -316,11 +381,10 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
         // Salvage reads a member it found, put right or read by another
         // record only when its bytes check out against that record (a
         // descriptor, say, that the check does not hear): it stands.
-        const bool accounted =
-            IsLossFate(fate) || row.partial ||
-            (fate == Fate::Mended &&
-             row.how != QLatin1String("inflated to the end of its stream") &&
-             row.how != QLatin1String("read with no CRC-32 recorded to check it"));
+        const bool accounted = IsLossFate(fate) || row.partial ||
+                               (fate == Fate::Mended &&
+                                row.how != QLatin1String("inflated to the end of its stream") &&
+                                row.how != kReadUnchecked);
         if (accounted) continue;
         if (row.name == kContent && IsBuiltInDocument(folder + '/' + path))
             ledger->Settle(row.name, Fate::StoodIn, "a one-slide document stands in",
@@ -396,14 +460,30 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
                 : "listed by the manifest, not found";
         ledger->Settle(name, Fate::Lost, why, "no file holds it");
     }
+    NoteHitMimetypeName(folder, records, moved, ledger);
     // With no directory left, a file that ends inside a member says that
     // what followed it is gone, names and all. A member that came back
     // whole was not cut, whatever its header claims (a size one bit off).
     QString inside;
-    if (const int64_t at = central.empty() ? CutShortAt(packagePath, records, &inside) : -1;
+    int64_t insideHeader = -1;
+    if (const int64_t at =
+            central.empty() ? CutShortAt(packagePath, records, &inside, &insideHeader) : -1;
         at >= 0) {
         const MemberLedger::Row* row = inside.isEmpty() ? nullptr : ledger->Find(inside);
-        if (inside.isEmpty() || (row && row->Loses())) ledger->SetCutShort(at, inside);
+        // Headers inside the bytes it claims: its size took a hit, and the
+        // members after it are named above; the file was not cut there.
+        const bool claimsOthers = !inside.isEmpty() && lastSwallowed > insideHeader;
+        // Its CRC-32 was to follow its bytes, in a descriptor the file no
+        // longer holds: what was read of it is all there is.
+        if (row && row->fate == Fate::Mended && row->how == kReadUnchecked)
+            row = claimsOthers ? &ledger->Settle(inside, Fate::KeptDamaged,
+                                                 "damaged: its header claims the members after it",
+                                                 "local headers lie inside the bytes it claims")
+                               : &ledger->Settle(inside, Fate::KeptDamaged,
+                                                 "cut short by the end of the file",
+                                                 "the file ends inside its bytes");
+        if (!claimsOthers && (inside.isEmpty() || (row && row->Loses())))
+            ledger->SetCutShort(at, inside);
     }
     ledger->SetChecked();
 }
