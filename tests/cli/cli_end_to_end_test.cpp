@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -117,12 +118,18 @@ TEST_F(CliEndToEnd, ACutPackageGetsItsManifestBackAndAStandInForTheLostPicture) 
     const CliRun run = RunCli({"-o", m_out, cut});
     // Saved, with a picture lost: the status and the summary say so.
     ASSERT_EQ(run.exitCode, 3) << run.out.toStdString() << run.err.toStdString();
-    EXPECT_TRUE(run.out.endsWith(cut + ": slides kept: 4; pictures: 1 stood in\n"))
+    // The file ends inside the picture: what stood after it is lost too.
+    EXPECT_TRUE(run.out.contains(QRegularExpression(
+        QRegularExpression::escape(cut) +
+        ": slides kept: 4; pictures: 1 stood in; manifest rebuilt; cut short at byte \\d+: any "
+        "member after it is lost\n$")))
         << run.out.toStdString();
-    EXPECT_TRUE(run.out.contains(cut + " file is closed....\n" + cut +
-                                 " file is completed: manifest rebuilt, 1 lost picture(s) replaced "
-                                 "by a placeholder....\n" +
-                                 cut + " preview of file is available"))
+    EXPECT_TRUE(run.out.contains(QRegularExpression(
+        QRegularExpression::escape(cut + " file is closed....\n" + cut) +
+        " file is completed: cut short at byte \\d+, the file ends inside Pictures/team\\.png: "
+        "any member after it is lost, its name with it, manifest rebuilt, 1 lost picture\\(s\\) "
+        "replaced by a placeholder\\.\\.\\.\\.\n" +
+        QRegularExpression::escape(cut + " preview of file is available"))))
         << run.out.toStdString();
 
     const QString repaired = m_out + "/TORVEX_cut-talk.odp";

@@ -169,6 +169,45 @@ std::vector<Case> Cases() {
           {"Object 1/blob.bin: damaged, kept as it came",
            "(after byte 1468): the file ends inside Object 1/blob.bin: any member after it is "
            "lost, its name with it"}}},
+        {"SizeOneBitOffSwallowsTheRest",
+         // No directory; the object's compressed size took a hit and claims
+         // every byte after it: the headers inside those bytes still name
+         // the members it swallowed.
+         [] {
+             LocalHeader h;
+             h.name = "Object 1/blob.bin";
+             h.crc = PackageBuilder::Crc32(kBlob);
+             h.compressedSize = uint32_t(kBlob.size()) | (1u << 20);
+             h.uncompressedSize = uint32_t(kBlob.size());
+             return PackageBuilder()
+                 .Stored("mimetype", kMime)
+                 .Deflated("content.xml", Content())
+                 .Member(h, kBlob)
+                 .Deflated("Object 2/other.bin", kBlob)
+                 .Deflated("META-INF/manifest.xml",
+                           PresentationManifest(
+                               {"content.xml", "Object 1/blob.bin", "Object 2/other.bin"}))
+                 .Bytes();
+         },
+         {"slides kept: 40", RunResult::AllWhole, {}},
+         {"slides not checked; members lost: 3",
+          RunResult::AllSavedLoss,
+          {"Object 1/blob.bin: could not be recovered",
+           "Object 2/other.bin: could not be recovered",
+           "META-INF/manifest.xml: could not be recovered"}}},
+        {"MimetypeNameOneBitOff",
+         // No directory; the first member's name took a hit.
+         [] {
+             return PackageBuilder()
+                 .Stored("mimetypE", kMime)
+                 .Deflated("content.xml", Content())
+                 .Deflated("META-INF/manifest.xml", PresentationManifest({"content.xml"}))
+                 .Bytes();
+         },
+         {"slides kept: 40", RunResult::AllWhole, {}},
+         {"slides not checked; members lost: 1",
+          RunResult::AllSavedLoss,
+          {"mimetype: saved as mimetypE, its local header's name took a hit"}}},
         {"EncryptedFlagOneBitOff",
          // The flag says encrypted, the bytes inflate to the CRC-32 recorded
          // (and the directory says otherwise): the flag took the hit.

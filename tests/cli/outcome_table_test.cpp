@@ -167,7 +167,8 @@ std::vector<Case> Cases() {
          },
          {},
          RowOutcome::Result::Repaired,
-         "slides kept: 2; members lost: 1",
+         // The manifest no longer lists it.
+         "slides kept: 2; manifest rewritten; members lost: 1",
          RunResult::AllSavedLoss},
         {"PictureCutOff",
          [=] {
@@ -180,7 +181,9 @@ std::vector<Case> Cases() {
          },
          {},
          RowOutcome::Result::Repaired,
-         "slides kept: 2; pictures: 1 stood in",
+         // Whatever stood after the picture (a manifest) went with the cut.
+         "slides kept: 2; pictures: 1 stood in; manifest rebuilt; cut short at byte 4309: any "
+         "member after it is lost",
          RunResult::AllSavedLoss},
         {"StrayMemberAndManifestNamingMissingMembers",
          // Re-zipped by another program: a member its manifest does not

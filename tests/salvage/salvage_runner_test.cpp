@@ -166,7 +166,9 @@ std::vector<Case> Cases() {
         {"IntactDeck", [](const Deck& d) { return d.bytes; }, 6, PageNames(1, kSlides),
          SalvageResult::Slides::Whole, ""},
         {"CutInsideSlide13", [](const Deck& d) { return d.bytes.left(int(d.After(12) + 9)); }, 6,
-         PageNames(1, 12), SalvageResult::Slides::Salvaged, "content.xml salvaged, 12 slides kept"},
+         PageNames(1, 12), SalvageResult::Slides::Salvaged,
+         "content.xml salvaged, 12 slides kept, cut short at byte 2609, the file ends inside "
+         "content.xml: any member after it is lost, its name with it"},
         {"CutRightAfterTheStreamBeforeItsDescriptor",
          [](const Deck& d) { return d.bytes.left(int(d.contentData + d.packed.size())); }, 6,
          PageNames(1, kSlides), SalvageResult::Slides::Whole,
@@ -592,7 +594,10 @@ TEST_F(Salvage, OtherXmlMembersAreSalvagedOrLeftOutButNeverWrittenBroken) {
     for (const auto& line : view.log) lines << line.text;
     EXPECT_TRUE(lines.contains(Line(path,
                                     "styles.xml salvaged, meta.xml mended (some of it may be "
-                                    "lost), 3 slides kept, manifest rebuilt")))
+                                    "lost), 3 slides kept, cut short at byte " +
+                                        QString::number(cut) +
+                                        ", the file ends inside styles.xml: any member after "
+                                        "it is lost, its name with it, manifest rebuilt")))
         << lines.join("").toStdString();
 }
 

@@ -233,9 +233,10 @@ void RecordCompletion(const CompletionResult& completion, MemberLedger* ledger) 
                                                   : "brought in line with the members there are",
                      manifest->evidence)
             .partial = othersLost;
-    } else if (completion.manifestRebuilt && (manifest || othersLost)) {
+    } else if (completion.manifestRebuilt && (manifest || ledger->CutShort())) {
         // Rebuilt in place of a lost or damaged one; with no witness left to
-        // name it, one a package with losses had is taken for lost too.
+        // name it, the one a package cut short had after the cut is lost
+        // too (a package that never had one lost nothing).
         ledger->Settle(kManifest, Fate::StoodIn, "lost, rebuilt from the members there are");
     }
 }
