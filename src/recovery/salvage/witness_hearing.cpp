@@ -114,10 +114,14 @@ void Runner::NameByManifest() {
             }
     QSet<QByteArray> names = ListedNames();
     names.insert("mimetype");
+    // A name one bit off another is as long as it.
+    QSet<qsizetype> lengths;
+    for (const QByteArray& listed : names) lengths.insert(listed.size());
     for (Member& m : m_members) {
         if (!Running()) return;
-        if (!whole(m) || names.contains(walkedName(m))) continue;
+        if (!whole(m)) continue;
         const QByteArray name = walkedName(m);
+        if (!lengths.contains(name.size()) || names.contains(name)) continue;
         // Each name one bit off this one, looked up (not each listed name
         // compared): a package may hold tens of thousands of members.
         QByteArray taken;

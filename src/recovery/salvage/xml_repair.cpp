@@ -6,6 +6,7 @@
 #include <QTemporaryFile>
 #include <optional>
 
+#include "platform/files.h"
 #include "recovery/member_output.h"
 #include "recovery/salvage/xml_mend.h"
 #include "recovery/salvage/xml_prefix.h"
@@ -20,9 +21,14 @@ int SlidesIn(const QByteArray& content) {
     return std::max(0, CountSlides(file.fileName()));
 }
 
+// The old file goes before the new one takes its name: moving a file over
+// another makes the file system write the new one out at once, a wait per
+// member that thousands of small members add up to minutes.
 bool Replace(const QString& path, const QByteArray& bytes) {
     MemberOutput out(path);
-    return out.IsOpen() && out.Write(bytes.constData(), bytes.size()) && out.Commit();
+    if (!out.IsOpen() || !out.Write(bytes.constData(), bytes.size())) return false;
+    platform::DeleteFile(path);
+    return out.Commit();
 }
 
 }  // namespace
@@ -36,6 +42,12 @@ XmlRepair RepairXmlFile(const QString& path, bool content,
     in.close();
 
     const std::optional<MendedXml> mended = MendXml(bytes);
+    // Only content.xml weighs a mend against cutting back (by whole slides).
+    if (mended && !content) {
+        if (!Replace(path, mended->bytes)) return repair;
+        repair.kind = mended->lossless ? XmlRepair::Kind::Mended : XmlRepair::Kind::MendedWithLoss;
+        return repair;
+    }
     QTemporaryFile cut(QDir::tempPath() + "/pelmark-cut-XXXXXX");
     QBuffer source;
     source.setData(bytes);
@@ -44,10 +56,8 @@ XmlRepair RepairXmlFile(const QString& path, bool content,
         salvage = content ? SalvageContentXml(source, {}, cut, keepRunning)
                           : SalvageXmlMember(source, cut, keepRunning);
 
-    const int mendedSlides = mended && content ? SlidesIn(mended->bytes) : 0;
-    const bool mendWins =
-        mended && (!salvage.written || !content || mendedSlides >= salvage.slides);
-    if (mendWins) {
+    const int mendedSlides = mended ? SlidesIn(mended->bytes) : 0;
+    if (mended && (!salvage.written || mendedSlides >= salvage.slides)) {
         if (!Replace(path, mended->bytes)) return repair;
         repair.kind = mended->lossless ? XmlRepair::Kind::Mended : XmlRepair::Kind::MendedWithLoss;
         repair.slides = mendedSlides;

@@ -7,6 +7,7 @@
 struct XmlRepair {
     enum class Kind {
         None,            // neither mending nor cutting back gave a document: the file is as it was
+                         // (or gone, when the mended one could not be written)
         Mended,          // mended with every element and text kept
         MendedWithLoss,  // mended by the parser's recovery, which may have dropped some
         CutBack,         // cut back to its last whole element (content.xml: its last whole slide)
