@@ -130,7 +130,7 @@ TEST(BitRepair, TwoFlippedBitsAreNotTakenForOne) {
     const QByteArray packed = PackageBuilder::RawDeflate(xml);
     const QByteArray damaged = Flipped(Flipped(packed, packed.size() * 2), packed.size() * 6);
     BitRepairLimits limits;
-    limits.timeBudget = std::chrono::seconds(20);
+    limits.workBytes = int64_t(8) << 30;
     const BitRepairResult result = RepairFlippedBit(damaged, uint32_t(xml.size()),
                                                     PackageBuilder::Crc32(xml), -1, limits, kRun);
     EXPECT_EQ(result.outcome, Outcome::NotFound);
@@ -167,15 +167,24 @@ TEST(BitRepair, AStopRequestEndsTheSearch) {
     EXPECT_LE(result.tried, 10);
 }
 
-TEST(BitRepair, TheTimeBudgetEndsTheSearch) {
+TEST(BitRepair, TheWorkBudgetEndsTheSearchAlwaysAtTheSameTry) {
     const QByteArray xml = DeckContentXml(300);
     const QByteArray packed = PackageBuilder::RawDeflate(xml);
     BitRepairLimits limits;
-    limits.timeBudget = std::chrono::milliseconds(5);
+    limits.workBytes = int64_t(4) << 20;
     const QByteArray damaged = Flipped(Flipped(packed, packed.size() * 2), packed.size() * 7);
-    const BitRepairResult result = RepairFlippedBit(damaged, uint32_t(xml.size()),
-                                                    PackageBuilder::Crc32(xml), -1, limits, kRun);
-    EXPECT_EQ(result.outcome, Outcome::OutOfTime);
+    const BitRepairResult first = RepairFlippedBit(damaged, uint32_t(xml.size()),
+                                                   PackageBuilder::Crc32(xml), -1, limits, kRun);
+    EXPECT_EQ(first.outcome, Outcome::OutOfWork);
+    EXPECT_GT(first.tried, 1);
+    const BitRepairResult again = RepairFlippedBit(damaged, uint32_t(xml.size()),
+                                                   PackageBuilder::Crc32(xml), -1, limits, kRun);
+    EXPECT_EQ(again.tried, first.tried);
+    limits.workBytes *= 2;
+    EXPECT_GT(RepairFlippedBit(damaged, uint32_t(xml.size()), PackageBuilder::Crc32(xml), -1,
+                               limits, kRun)
+                  .tried,
+              first.tried);
 }
 
 TEST(BitRepair, MembersAboveTheLimitsAreNotTried) {

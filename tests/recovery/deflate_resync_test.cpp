@@ -259,6 +259,23 @@ TEST(Resync, AStopRequestEndsTheSearch) {
     EXPECT_LE(asked, 4);
 }
 
+TEST(Resync, TheWorkBudgetEndsTheSearchAlwaysAtTheSamePlace) {
+    const QByteArray xml = DeckContentXml(150);
+    QByteArray packed = DeflateFlushingEvery(xml, 10);
+    Damage(packed, 0.25, 1024, true);
+    const int64_t wrong = FirstWrongByte(packed, xml);
+    const ResyncResult whole = ResyncAfterDamage(packed, wrong, {}, kRun);
+    EXPECT_FALSE(whole.stopped);
+    ASSERT_FALSE(whole.laterRuns.empty());
+    ResyncLimits limits;
+    limits.workBytes = 20000;
+    const ResyncResult first = ResyncAfterDamage(packed, wrong, limits, kRun);
+    EXPECT_TRUE(first.stopped);
+    const ResyncResult again = ResyncAfterDamage(packed, wrong, limits, kRun);
+    EXPECT_EQ(again.laterRuns, first.laterRuns);
+    EXPECT_EQ(again.restarts, first.restarts);
+}
+
 TEST(Resync, OutputStaysWithinTheLimit) {
     const QByteArray xml = DeckContentXml(150);
     QByteArray packed = DeflateFlushingEvery(xml, 10);

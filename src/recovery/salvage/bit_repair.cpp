@@ -12,7 +12,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Outcome = BitRepairResult::Outcome;
 
 constexpr size_t kChunk = 64 * 1024;
@@ -91,7 +90,6 @@ public:
             result.outcome = Outcome::TooLarge;
             return result;
         }
-        const Clock::time_point deadline = Clock::now() + m_limits.timeBudget;
         if (m_size == 0 || !FirstDecoding()) return result;
         if (m_whole) {
             result.outcome = Outcome::AlreadyWhole;
@@ -118,8 +116,8 @@ public:
                 result.outcome = Outcome::Stopped;
                 return result;
             }
-            if (Clock::now() >= deadline) {
-                result.outcome = Outcome::OutOfTime;
+            if (m_worked >= m_limits.workBytes) {
+                result.outcome = Outcome::OutOfWork;
                 return result;
             }
             const int64_t byte = bit >> 3;
@@ -259,8 +257,10 @@ private:
                 z.avail_out =
                     uInt(std::min<int64_t>(int64_t(m_chunk.size()), std::max<int64_t>(room, 1)));
                 const uInt roomBefore = z.avail_out;
+                const uInt inBefore = z.avail_in;
                 const int r = inflate(&z, Z_NO_FLUSH);
                 const int64_t got = int64_t(roomBefore - z.avail_out);
+                m_worked += int64_t(inBefore - z.avail_in) + got;
                 if (got > 0) {
                     crc = Crc(crc, m_chunk.data(), got);
                     // Where this output last differs from the first decoding's.
@@ -326,6 +326,7 @@ private:
     std::vector<Checkpoint> m_checkpoints;
     Inflater m_work;
     int64_t m_failedInput = 0;
+    int64_t m_worked = 0;  // by the tries
     bool m_whole = false;
     bool m_referenceUsable = false;
 };

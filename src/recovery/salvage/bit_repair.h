@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -17,7 +16,10 @@ struct BitRepairLimits {
     // Members above these sizes are not tried.
     int64_t maxCompressedBytes = int64_t(8) << 20;
     int64_t maxUncompressedBytes = int64_t(64) << 20;
-    std::chrono::milliseconds timeBudget{2000};
+    // All the tries together read and write at most this many bytes of
+    // Deflate input and output (a few seconds of one core): a count of
+    // work, not a clock, so that a result never depends on the machine.
+    int64_t workBytes = int64_t(1) << 30;
 };
 
 struct BitRepairResult {
@@ -25,7 +27,7 @@ struct BitRepairResult {
         Repaired,      // one bit put right; `content` holds the member
         AlreadyWhole,  // nothing to put right: the member inflates and checks out as it is
         NotFound,      // no single bit puts it right
-        OutOfTime,     // the time budget ended the search
+        OutOfWork,     // the tries used up the work budget
         Stopped,       // the stop request ended the search
         TooLarge,      // above the size limits, not tried
     };

@@ -17,8 +17,6 @@ using salvage::TextCheck;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr size_t kChunk = 64 * 1024;
 constexpr int64_t kWindowBytes = 32768;
 // Deflate never gives more than about this many bytes per input byte.
@@ -30,7 +28,7 @@ constexpr int64_t kKnownToAccept = 1024;
 constexpr int64_t kKnownToAcceptAtEnd = 128;
 // Bytes that may follow the end of a member's stream (its data descriptor).
 constexpr uInt kEndSlack = 24;
-// The search reads the stop request and the clock every so many bits.
+// The search reads the stop request and the work done every so many bits.
 constexpr int64_t kBitsBetweenChecks = 4096;
 // This many zero bytes in a row are no Deflate data but a zeroed stretch.
 constexpr int64_t kMinZeroRun = 8;
@@ -48,7 +46,7 @@ public:
           m_size(size_t(compressed.size())),
           m_keepRunning(keepRunning),
           m_recordedSize(recordedSize),
-          m_deadline(Clock::now() + limits.timeBudget),
+          m_workLimit(limits.workBytes),
           m_maxOutput(std::min(limits.maxOutputBytes, kMaxRatio * int64_t(m_size) + 65536)),
           m_chunk(kChunk) {
         FindZeroRuns();
@@ -96,9 +94,9 @@ private:
         bool reachedEnd = false;  // decoded from there to the end of the stream
     };
 
-    // True once the stop request came or the time is up.
+    // True once the stop request came or the work budget is used up.
     bool Interrupted() {
-        if (!m_result.stopped && (!m_keepRunning() || Clock::now() >= m_deadline))
+        if (!m_result.stopped && (!m_keepRunning() || m_work >= m_workLimit))
             m_result.stopped = true;
         return m_result.stopped;
     }
@@ -212,6 +210,7 @@ private:
             const int symbol = codes.Next(m_data, m_size, &bit, &length, &distance);
             if (symbol < 0 || bit > endBit) return false;
             if (symbol == 256) break;
+            m_work += 1 + length;
             if (symbol < 256) {
                 window[size_t(produced % kWindowBytes)] = (unsigned char)symbol;
                 out.append(char(symbol));
@@ -297,13 +296,14 @@ private:
     // returns the first bit from which all of them are in step: the true
     // symbols start there, whichever start was the true one. -1 when they do
     // not fall into step.
-    int64_t FallInStep(const BlockCodes& codes, int64_t from) const {
+    int64_t FallInStep(const BlockCodes& codes, int64_t from) {
         std::vector<int64_t> first;  // where the symbols decoded from `from` start
         int64_t bit = from;
         for (int i = 0; i < kSymbolsToFallInStep; ++i) {
             first.push_back(bit);
             int length = 0, distance = 0;
             const int symbol = codes.Next(m_data, m_size, &bit, &length, &distance);
+            ++m_work;
             if (symbol < 0 || symbol == 256) break;
         }
         int64_t inStep = from;
@@ -313,6 +313,7 @@ private:
             bool breaks = false;
             for (int i = 0; i < kSymbolsToFallInStep && !met && !breaks; ++i) {
                 met = std::binary_search(first.begin(), first.end(), at);
+                ++m_work;
                 int length = 0, distance = 0;
                 if (!met) breaks = codes.Next(m_data, m_size, &at, &length, &distance) < 0;
             }
@@ -330,6 +331,7 @@ private:
     Damage SearchAndDecode(int64_t from) {
         const int64_t lastBit = int64_t(m_size) * 8 - 3;
         for (int64_t bit = from; bit < lastBit; ++bit) {
+            ++m_work;
             if ((bit - from) % kBitsBetweenChecks == 0 && (Interrupted() || Full())) break;
             if (CheckBlockHeader(m_data, m_size, bit) == BlockKind::None) continue;
             Damage later;
@@ -368,8 +370,10 @@ private:
             }
             z.next_out = m_chunk.data();
             z.avail_out = uInt(m_chunk.size());
+            const uInt inBefore = z.avail_in;
             const int result = inflate(&z, Z_BLOCK);
             const size_t got = m_chunk.size() - z.avail_out;
+            m_work += int64_t(inBefore - z.avail_in) + int64_t(got);
             const bool text = check.Feed(m_chunk.data(), got, &known);
             if (!text || (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)) {
                 if (!believed) return Probe::Rejected;
@@ -509,7 +513,8 @@ private:
     const size_t m_size;
     const std::function<bool()>& m_keepRunning;
     const int64_t m_recordedSize;  // -1 when not recorded
-    const Clock::time_point m_deadline;
+    const int64_t m_workLimit;
+    int64_t m_work = 0;  // bits tried, symbols and bytes decoded: the work done so far
     const int64_t m_maxOutput;
     std::vector<unsigned char> m_chunk;
     BitInflater m_z;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -22,7 +21,10 @@
 struct ResyncLimits {
     // Never more output than this (nor more than the input could give).
     int64_t maxOutputBytes = int64_t(256) << 20;
-    std::chrono::milliseconds timeBudget{4000};
+    // Bits tried, symbols and bytes decoded, all the tries together (a few
+    // seconds of one core): a count of work, not a clock, so that a result
+    // never depends on the machine.
+    int64_t workBytes = int64_t(2) << 30;
 };
 
 struct ResyncResult {
@@ -39,7 +41,7 @@ struct ResyncResult {
     // this many bytes (from the recorded length), so copies that reach past
     // it into the bytes before the damage are known.
     int64_t lostOutput = -1;
-    bool stopped = false;  // the stop request or the time budget ended it
+    bool stopped = false;  // the stop request or the work budget ended it
 };
 
 // `compressed` holds the member's raw Deflate bytes. `damagedOutput` is the
