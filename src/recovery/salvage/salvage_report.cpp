@@ -1,9 +1,17 @@
 #include "recovery/salvage/salvage_report.h"
 
+#include <QSet>
+
 #include "recovery/member_name_text.h"
 #include "recovery/name_clash.h"
 
 namespace {
+
+// A list as a set, looked up once per name: the lists of a hostile package
+// hold tens of thousands of names.
+QSet<QString> SetOf(const QStringList& names) {
+    return QSet<QString>(names.cbegin(), names.cend());
+}
 
 QString SlidesKept(int count) {
     return count == 1 ? QString("1 slide kept") : QString("%1 slides kept").arg(count);
@@ -14,6 +22,12 @@ QString SlidesKept(int count) {
 QString CompletedLogLine(const QString& packagePath, const SalvageResult& salvage,
                          const CompletionResult& completion, const MemberLedger& ledger) {
     QStringList done;
+    const QSet<QString> salvaged = SetOf(salvage.salvaged);
+    const QSet<QString> foundWithoutHeader = SetOf(salvage.foundWithoutHeader);
+    const QSet<QString> leftOut = SetOf(salvage.leftOut);
+    const QSet<QString> lostPictures = SetOf(completion.lostPictures);
+    const QSet<QString> lost = SetOf(salvage.lost);
+    const QSet<QString> gaveUp = SetOf(salvage.gaveUp);
     for (const QString& name : salvage.putRight) done << name + " put right (one flipped bit)";
     for (const QString& name : salvage.fromWitnesses)
         done << name + " read by the record its data bears out";
@@ -24,9 +38,9 @@ QString CompletedLogLine(const QString& packagePath, const SalvageResult& salvag
     for (const QString& name : salvage.toStreamEnd)
         done << name + " inflated to the end of its stream";
     for (const QString& name : salvage.foundWithoutHeader)
-        if (!salvage.salvaged.contains(name)) done << name + " found without its header";
+        if (!salvaged.contains(name)) done << name + " found without its header";
     for (const QString& name : salvage.salvaged)
-        done << name + (salvage.foundWithoutHeader.contains(name)
+        done << name + (foundWithoutHeader.contains(name)
                             ? " found without its header and salvaged"
                             : " salvaged");
     for (const QString& name : salvage.mended) done << name + " mended";
@@ -43,16 +57,16 @@ QString CompletedLogLine(const QString& packagePath, const SalvageResult& salvag
     }
     for (const QString& name : salvage.leftOut) done << name + " left out (not well-formed)";
     for (const QString& name : salvage.lost)
-        if (!salvage.leftOut.contains(name) && !completion.lostPictures.contains(name))
+        if (!leftOut.contains(name) && !lostPictures.contains(name))
             done << name + " could not be recovered";
     // What the check against the witnesses found that no step named.
     for (const MemberLedger::Row* row : ledger.Losses()) {
         if (row->evidence.isEmpty()) continue;  // a step's own fate, named above
         const QString name = DecodedMemberName(row->name);
-        if (salvage.gaveUp.contains(name)) continue;  // told as given up below
+        if (gaveUp.contains(name)) continue;  // told as given up below
         if (row->fate == MemberLedger::Fate::KeptDamaged)
             done << name + " damaged (kept as found)";
-        else if (row->fate == MemberLedger::Fate::Lost && !salvage.lost.contains(row->name))
+        else if (row->fate == MemberLedger::Fate::Lost && !lost.contains(row->name))
             done << name + " could not be recovered";
     }
     if (ledger.CutShort())
