@@ -18,6 +18,8 @@ SIZE bytes with its KIND:
   million     a central directory whose entries point into one stored member,
               each at an offset of its own (SIZE 50M gives a million)
   nested      stored members inside each other's claims, each reaching to the end
+  deck        no trap: a whole presentation of pictures with its manifest and
+              central directory, the plain repair the traps are weighed against
 
 Usage: make_trap.py OUT KIND SIZE   (SIZE in bytes, or with a K or M suffix)"""
 import struct
@@ -198,8 +200,40 @@ def nested(out, size):
     out += b"\0" * (size - len(out))
 
 
+def deck(out, size):
+    placed = [(b"mimetype", 0, zlib.crc32(MIMETYPE), len(MIMETYPE), len(MIMETYPE), 0)]
+    packed = deflate(CONTENT)
+    placed.append((b"content.xml", len(local(b"mimetype", MIMETYPE) + MIMETYPE), zlib.crc32(CONTENT),
+                   len(packed), len(CONTENT), 8))
+    pictures = []
+    i = 0
+    while len(out) + 256 * 1024 + 4096 < size:
+        # Photographs hardly deflate: bytes that do not repeat.
+        data = bytes(zlib.crc32(b"%d-%d" % (i, k)) & 0xFF for k in range(64 * 1024)) * 4
+        name = b"Pictures/p%d.jpg" % i
+        placed.append((name, len(out), zlib.crc32(data), len(data), len(data), 0))
+        out += local(name, data) + data
+        pictures.append(name)
+        i += 1
+    manifest = (b'<?xml version="1.0" encoding="UTF-8"?>\n<manifest:manifest xmlns:manifest='
+                b'"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.2">'
+                b'<manifest:file-entry manifest:full-path="/" manifest:media-type="' + MIMETYPE +
+                b'"/><manifest:file-entry manifest:full-path="content.xml" manifest:media-type='
+                b'"text/xml"/>' + b"".join(b'<manifest:file-entry manifest:full-path="' + p +
+                                           b'" manifest:media-type="image/jpeg"/>' for p in pictures) +
+                b"</manifest:manifest>")
+    name = b"META-INF/manifest.xml"
+    packed = deflate(manifest)
+    placed.append((name, len(out), zlib.crc32(manifest), len(packed), len(manifest), 8))
+    out += local(name, packed, zlib.crc32(manifest), 8, len(packed), len(manifest)) + packed
+    start = len(out)
+    for name, at, crc, csize, usize, method in placed:
+        out += central(name, at, crc, csize, usize, method)
+    out += end_record(len(placed), start, len(out) - start)
+
+
 KINDS = {f.__name__: f for f in (chain, dispute, swallow, headers, descriptors, inner, case,
-                                 overlap, million, nested)}
+                                 overlap, million, nested, deck)}
 
 
 def parse_size(text):
