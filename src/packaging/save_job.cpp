@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "packaging/file_report.h"
 #include "packaging/media_copy.h"
 #include "packaging/repaired_folder_packer.h"
 #include "platform/errors.h"
@@ -328,7 +329,8 @@ void LogRowsNotSaving(JobView* view, int firstRow) {
     }
 }
 
-void CloseSaveRun(JobParams* params, const SaveRun& run, const std::vector<SaveOutcome>& outcomes) {
+void CloseSaveRun(JobParams* params, const SaveRun& run, const std::vector<SaveOutcome>& outcomes,
+                  const std::vector<std::optional<RowOutcome>>& repairs) {
     JobControl* frame = params->mainWnd;
     JobView* view = params->view;
     view->SetProgressPos(ProgressBar::Total, view->FileRowCount());
@@ -346,11 +348,12 @@ void CloseSaveRun(JobParams* params, const SaveRun& run, const std::vector<SaveO
     view->ShowTotalProgressOnly(kShowHide);
     view->RelayoutView();
 
-    view->ShowMessage(SaveClosingMessage(run.destination, outcomes), kMsgInfo, true);
+    view->ShowMessage(SaveClosingMessage(run.destination, outcomes, repairs), kMsgInfo, true);
 }
 
-Markup SaveClosingMessage(const QString& destination, const std::vector<SaveOutcome>& outcomes) {
-    // The destination is both the link and its text; a folder name may hold any character.
+namespace {
+
+Markup SaveClosingLink(const QString& destination, const std::vector<SaveOutcome>& outcomes) {
     // The destination is both the link and its text; a folder name may hold any character.
     const Markup link = Markup("<a href='%1'>%1</a>").Arg(destination);
     int saved = 0, toSave = 0;
@@ -371,6 +374,36 @@ Markup SaveClosingMessage(const QString& destination, const std::vector<SaveOutc
                .Arg(QString::number(saved))
                .Arg(QString::number(toSave)) +
            link;
+}
+
+// Each saved file that lost something, with what its ledger says of it; a
+// few of them, then how many more.
+Markup LossesOf(const std::vector<SaveOutcome>& outcomes,
+                const std::vector<std::optional<RowOutcome>>& repairs) {
+    constexpr int kNamed = 5;
+    Markup named;
+    int count = 0;
+    for (size_t r = 0; r < outcomes.size() && r < repairs.size(); ++r) {
+        const std::optional<RowOutcome>& repair = repairs[r];
+        if (!repair || !FileSaved(*repair, &outcomes[r]) ||
+            !FileLostSomething(*repair, outcomes[r]))
+            continue;
+        if (++count <= kNamed)
+            named += Markup("<br>%1: %2")
+                         .Arg(FileNameOf(repair->packagePath))
+                         .Arg(FileSummary(*repair, &outcomes[r]));
+    }
+    if (count == 0) return Markup();
+    Markup text = Markup("<br><br>Saved with losses:") + named;
+    if (count > kNamed) text += Markup("<br>and %1 more.").Arg(QString::number(count - kNamed));
+    return text;
+}
+
+}  // namespace
+
+Markup SaveClosingMessage(const QString& destination, const std::vector<SaveOutcome>& outcomes,
+                          const std::vector<std::optional<RowOutcome>>& repairs) {
+    return SaveClosingLink(destination, outcomes) + LossesOf(outcomes, repairs);
 }
 
 SaveRunOutcome RunSave(JobParams* params, RowRunner* runner, const SaveRunOptions& options) {
@@ -429,7 +462,7 @@ SaveRunOutcome RunSave(JobParams* params, RowRunner* runner, const SaveRunOption
             if (repaired[size_t(r)] == 1)
                 result.rows[size_t(r)].result = SaveOutcome::Result::Stopped;
     }
-    CloseSaveRun(params, run, result.rows);
+    CloseSaveRun(params, run, result.rows, repairs);
     return result;
 }
 

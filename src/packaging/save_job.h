@@ -12,6 +12,7 @@
 #include "platform/name_reservation.h"
 #include "recovery/job_control.h"
 #include "recovery/package_kind.h"
+#include "recovery/row_outcome.h"
 #include "recovery/row_runner.h"
 #include "recovery/write_guard.h"
 
@@ -48,8 +49,11 @@ SaveRunOutcome RunSave(JobParams* params, RowRunner* runner,
                        const SaveRunOptions& options = SaveRunOptions());
 
 // The closing message of a Save run into `destination`: the link to it, and,
-// when a repaired file could not be saved, how many were.
-Markup SaveClosingMessage(const QString& destination, const std::vector<SaveOutcome>& outcomes);
+// when a repaired file could not be saved, how many were. With the rows'
+// repairs at hand (row by row, as `outcomes`), each file saved with a loss
+// is named with its summary, read from its ledger.
+Markup SaveClosingMessage(const QString& destination, const std::vector<SaveOutcome>& outcomes,
+                          const std::vector<std::optional<RowOutcome>>& repairs = {});
 
 // What one Save run has handed out so far: the files given to repair, which
 // are never written over, and the names already taken in the destination, so
@@ -105,4 +109,5 @@ SaveOutcome SaveRunRow(JobView* view, int row, const SaveTarget* target, const S
 // A stop: row `firstRow` and every row after it are reported unsaved and unmarked.
 void LogRowsNotSaving(JobView* view, int firstRow);
 // The closing lines, the idle state, the running flag back to 0, the closing message.
-void CloseSaveRun(JobParams* params, const SaveRun& run, const std::vector<SaveOutcome>& outcomes);
+void CloseSaveRun(JobParams* params, const SaveRun& run, const std::vector<SaveOutcome>& outcomes,
+                  const std::vector<std::optional<RowOutcome>>& repairs = {});

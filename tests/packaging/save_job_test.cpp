@@ -477,3 +477,32 @@ TEST(SaveClosingMessage, TellsHowManyRepairedFilesWereSaved) {
         EXPECT_EQ(SaveClosingMessage("/out", outcomes).Text(), c.text);
     }
 }
+
+// Each file saved with a loss is named with what its ledger says; a whole
+// one, and one not saved, are not.
+TEST(SaveClosingMessage, NamesEachFileSavedWithALoss) {
+    using R = SaveOutcome::Result;
+    const auto repaired = [](const QString& path, const QString& lost) {
+        RowOutcome repair;
+        repair.result = RowOutcome::Result::Repaired;
+        repair.packagePath = path;
+        if (!lost.isEmpty())
+            repair.ledger.Settle(lost, MemberLedger::Fate::Lost, "could not be recovered");
+        return std::optional<RowOutcome>(repair);
+    };
+    const std::vector<SaveOutcome> outcomes = {OutcomeOf(R::Saved), OutcomeOf(R::Saved),
+                                               OutcomeOf(R::Failed)};
+    const std::vector<std::optional<RowOutcome>> repairs = {
+        repaired("/in/whole.odp", ""), repaired("/in/q3 & <b>.odp", "styles.xml"),
+        repaired("/in/unsaved.odp", "meta.xml")};
+    const QString text = SaveClosingMessage("/out", outcomes, repairs).Text();
+    EXPECT_TRUE(text.startsWith("2 of 3 repaired file(s) saved.")) << text.toStdString();
+    EXPECT_TRUE(
+        text.endsWith("<br><br>Saved with losses:<br>q3 &amp; "
+                      "&lt;b&gt;.odp: slides not checked; members lost: 1"))
+        << text.toStdString();
+    // With every member whole, the message is the one without the repairs.
+    EXPECT_EQ(
+        SaveClosingMessage("/out", {OutcomeOf(R::Saved)}, {repaired("/in/whole.odp", "")}).Text(),
+        SaveClosingMessage("/out", {OutcomeOf(R::Saved)}).Text());
+}

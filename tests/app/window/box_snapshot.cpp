@@ -55,6 +55,13 @@ int main(int argc, char** argv) {
         call(64,
              "File(s) saving process has been completed.Saved file(s) location is:<br>"
              "<a href='/home/ann/Repaired decks'>/home/ann/Repaired decks</a>"));
+    Box(out, "3-saved-with-losses",
+        call(64,
+             "File(s) saving process has been completed.Saved file(s) location is:<br>"
+             "<a href='/home/ann/Repaired decks'>/home/ann/Repaired decks</a>"
+             "<br><br>Saved with losses:<br>q3 review.odp: slides kept: 29 "
+             "(content.xml was damaged; later slides may be lost); cut short at byte 30000: any "
+             "member after it is lost<br>team.odp: slides kept: 4; pictures: 1 stood in"));
     Box(out, "4-help-missing",
         call(64, "Pelmark help file not found, please re-install the software. "));
     Box(out, "6-already-listed",
