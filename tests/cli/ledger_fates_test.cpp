@@ -38,14 +38,34 @@ QByteArray Content() {
 const QByteArray kBlob = PackageBuilder::Incompressible(3000, 11) + QByteArray(3000, 'b');
 
 // mimetype, content.xml, an embedded object's binary part and the manifest,
-// the object's bytes as `blob` gives them; with the central directory.
-QByteArray Deck(const std::function<void(PackageBuilder&)>& blob, bool directory = true) {
+// the object's bytes as `blob` gives them; no central directory yet.
+PackageBuilder DeckMembers(const std::function<void(PackageBuilder&)>& blob) {
     PackageBuilder p;
     p.Stored("mimetype", kMime).Deflated("content.xml", Content());
     blob(p);
     p.Deflated("META-INF/manifest.xml", PresentationManifest({"content.xml", "Object 1/blob.bin"}));
+    return p;
+}
+
+// The same, with the central directory unless `directory` is false.
+QByteArray Deck(const std::function<void(PackageBuilder&)>& blob, bool directory = true) {
+    PackageBuilder p = DeckMembers(blob);
     if (directory) p.CentralDirectory();
     return p.Bytes();
+}
+
+void DeflatedBlob(PackageBuilder& p) {
+    p.Deflated("Object 1/blob.bin", kBlob);
+}
+
+// The deck's bytes with the object's header and data zeroed.
+QByteArray ObjectZeroed(const PackageBuilder& p) {
+    QByteArray bytes = p.Bytes();
+    const PackageBuilder::Placed& blob = p.Members().at(2);
+    const int64_t end = blob.dataOffset + blob.compressedSize;
+    bytes.replace(blob.headerOffset, end - blob.headerOffset,
+                  QByteArray(end - blob.headerOffset, '\0'));
+    return bytes;
 }
 
 struct Fates {
@@ -64,7 +84,7 @@ struct Case {
 std::vector<Case> Cases() {
     return {
         {"Whole",
-         [] { return Deck([](PackageBuilder& p) { p.Deflated("Object 1/blob.bin", kBlob); }); },
+         [] { return Deck(DeflatedBlob); },
          {"slides kept: 40", RunResult::AllWhole, {}},
          {"slides not checked", RunResult::AllWhole, {}}},
         {"InflatesFullyButFailsItsCrc",
@@ -91,21 +111,7 @@ std::vector<Case> Cases() {
           {"Object 1/blob.bin: damaged, kept as it came"}}},
         {"GoneButNamedByTheDirectory",
          // Its header and bytes are zeros; the central directory still names it.
-         [] {
-             PackageBuilder p;
-             p.Stored("mimetype", kMime)
-                 .Deflated("content.xml", Content())
-                 .Deflated("Object 1/blob.bin", kBlob)
-                 .Deflated("META-INF/manifest.xml",
-                           PresentationManifest({"content.xml", "Object 1/blob.bin"}))
-                 .CentralDirectory();
-             QByteArray bytes = p.Bytes();
-             const PackageBuilder::Placed& blob = p.Members().at(2);
-             const int64_t end = blob.dataOffset + blob.compressedSize;
-             bytes.replace(blob.headerOffset, end - blob.headerOffset,
-                           QByteArray(end - blob.headerOffset, '\0'));
-             return bytes;
-         },
+         [] { return ObjectZeroed(DeckMembers(DeflatedBlob).CentralDirectory()); },
          {"slides kept: 40; manifest rewritten; members lost: 1",
           RunResult::AllSavedLoss,
           {"Object 1/blob.bin: could not be recovered",
@@ -115,20 +121,7 @@ std::vector<Case> Cases() {
           {"Object 1/blob.bin: could not be recovered"}}},
         {"GoneAndNamedByTheManifestAlone",
          // No central directory: the manifest is the witness left.
-         [] {
-             PackageBuilder p;
-             p.Stored("mimetype", kMime)
-                 .Deflated("content.xml", Content())
-                 .Deflated("Object 1/blob.bin", kBlob)
-                 .Deflated("META-INF/manifest.xml",
-                           PresentationManifest({"content.xml", "Object 1/blob.bin"}));
-             QByteArray bytes = p.Bytes();
-             const PackageBuilder::Placed& blob = p.Members().at(2);
-             const int64_t end = blob.dataOffset + blob.compressedSize;
-             bytes.replace(blob.headerOffset, end - blob.headerOffset,
-                           QByteArray(end - blob.headerOffset, '\0'));
-             return bytes;
-         },
+         [] { return ObjectZeroed(DeckMembers(DeflatedBlob)); },
          {"slides kept: 40; manifest rewritten; members lost: 1",
           RunResult::AllSavedLoss,
           {"META-INF/manifest.xml: rewritten to list only the members that came back",
@@ -138,23 +131,16 @@ std::vector<Case> Cases() {
           {"Object 1/blob.bin: listed by the manifest, not found"}}},
         {"CutWhereTheDirectoryBegan",
          // Every member whole, only the directory gone: nothing is lost.
-         [] {
-             return Deck([](PackageBuilder& p) { p.Deflated("Object 1/blob.bin", kBlob); }, false);
-         },
+         [] { return Deck(DeflatedBlob, false); },
          {"slides kept: 40", RunResult::AllWhole, {}},
          {"slides not checked", RunResult::AllWhole, {}}},
         {"CutInsideAMember",
          // The file ends inside the object's bytes: the manifest after it is
          // gone, and so is any member no witness is left to name.
          [] {
-             PackageBuilder p;
-             p.Stored("mimetype", kMime)
-                 .Deflated("content.xml", Content())
-                 .Stored("Object 1/blob.bin", kBlob)
-                 .Deflated("META-INF/manifest.xml",
-                           PresentationManifest({"content.xml", "Object 1/blob.bin"}));
-             const PackageBuilder::Placed& blob = p.Members().at(2);
-             return p.Bytes().left(blob.dataOffset + 1000);
+             const PackageBuilder p =
+                 DeckMembers([](PackageBuilder& p) { p.Stored("Object 1/blob.bin", kBlob); });
+             return p.Bytes().left(p.Members().at(2).dataOffset + 1000);
          },
          {"slides kept: 40; manifest rebuilt; cut short at byte 1468: any member after it is "
           "lost; members damaged: 1",
