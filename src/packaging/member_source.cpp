@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/file_stat.h"
 #include "recovery/crc32.h"
+#include "recovery/stored_name.h"
 
 namespace {
 
@@ -138,23 +139,17 @@ ZipResult FailWith(ZipResult code, QString* errorText, const QString& text) {
 
 namespace {
 
-// The member name as the package holds it: Latin-1 bytes, "/" between levels.
+// The member name as the package holds it: Latin-1 bytes, "/" between
+// levels, a "\" that is part of a character as its own byte.
 ZipResult MemberNameBytes(const QString& memberName, QByteArray* name, QString* errorText) {
-    name->clear();
-    name->reserve(memberName.size());
-    for (const QChar c : memberName) {
-        if (c.unicode() > 0xFF)
-            return FailWith(
-                kZipBadArguments, errorText,
-                "the name " + memberName + " has characters a package name cannot hold");
-        name->append(static_cast<char>(c.unicode()));
-    }
+    if (!NameBytesOfStored(memberName, name))
+        return FailWith(kZipBadArguments, errorText,
+                        "the name " + memberName + " has characters a package name cannot hold");
     if (name->isEmpty()) return FailWith(kZipBadArguments, errorText, "a member has an empty name");
     if (name->size() > zip::kMaxNameBytes)
         return FailWith(kZipBadArguments, errorText,
                         "the name " + memberName + " is longer than " +
                             QString::number(zip::kMaxNameBytes) + " bytes");
-    name->replace('\\', '/');
     return kZipOk;
 }
 

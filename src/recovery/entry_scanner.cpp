@@ -11,6 +11,7 @@
 #include "recovery/job_view.h"
 #include "recovery/member_records.h"
 #include "recovery/signature_finder.h"
+#include "recovery/stored_name.h"
 #include "recovery/zip_cursor.h"
 
 namespace {
@@ -18,7 +19,8 @@ namespace {
 constexpr int kHeaderFieldBytes =
     zip::local::kSize - zip::kSignatureBytes;  // version .. extra length
 constexpr int kDescriptorFieldBytes = zip::descriptor::kSize - zip::kSignatureBytes;
-constexpr int kMaxNameChars = 1023;  // what fits the record with its terminating zero
+// A Unicode path field with a name of one byte: id, size, version, CRC-32.
+constexpr int kSmallestUnicodeField = zip::kExtraRecordHeader + 1 + 4 + 1;
 
 // Reads up to `count` bytes at `offset`, never past `length`, into `buffer`,
 // which the caller has zeroed: a field cut short by the end of the file keeps
@@ -43,17 +45,14 @@ bool ReadZip64Sizes(const platform::ReadOnlyFile& file, int64_t length, int64_t 
                                uncompressed, compressed);
 }
 
-// The stored name, one character per byte up to the first zero byte (or,
-// with `beyondZero`, all of it unless only zero bytes follow), with "/"
-// turned into "\" as the entry table keeps it.
-QString ConvertName(const unsigned char* bytes, int64_t count, bool beyondZero) {
+// The bytes of a stored name that count: up to the first zero byte (or,
+// with `beyondZero`, all of them unless only zero bytes follow).
+QByteArray NameBytesUsed(const unsigned char* bytes, int64_t count, bool beyondZero) {
     const auto* end = static_cast<const unsigned char*>(std::memchr(bytes, 0, size_t(count)));
     int64_t used = end ? end - bytes : count;
     if (beyondZero && std::any_of(bytes + used, bytes + count, [](unsigned char b) { return b; }))
         used = count;
-    QString name = QString::fromLatin1(reinterpret_cast<const char*>(bytes), int(used));
-    name.replace('/', '\\');
-    return name;
+    return QByteArray(reinterpret_cast<const char*>(bytes), int(used));
 }
 
 struct DescriptorAt {
@@ -153,11 +152,29 @@ bool WalkLocalHeaders(const platform::ReadOnlyFile& file, const std::function<bo
 
         // Only the first characters that fit the record are kept; the reader
         // still moves over the whole name.
-        unsigned char nameBytes[kMaxNameChars] = {};
+        unsigned char nameBytes[kMaxStoredNameChars] = {};
         const int64_t nameRead = ReadField(file, length, position, nameBytes,
-                                           std::min<int64_t>(nameLength, kMaxNameChars));
-        const QString name = ConvertName(nameBytes, nameRead, complete);
+                                           std::min<int64_t>(nameLength, kMaxStoredNameChars));
         const int64_t extraStart = std::min<int64_t>(position + nameLength, length);
+        // A Unicode path field for the name the header holds names the
+        // member (with the completion switch) or says which of its "\"
+        // bytes are separators: the header's bytes are then some old code
+        // page's.
+        NameEvidence evidence{h.flags, std::nullopt};
+        if (extraLength >= kSmallestUnicodeField && nameRead == nameLength && nameLength > 0) {
+            std::vector<unsigned char> extra(extraLength);
+            const int64_t got = ReadField(file, length, extraStart, extra.data(), extraLength);
+            evidence.unicode =
+                UnicodePathOf(extra.data(), size_t(got),
+                              QByteArray(reinterpret_cast<const char*>(nameBytes), int(nameRead)));
+        }
+        bool byUnicodeField = false;
+        const QString name = StoredNameOfBytes(NameBytesUsed(nameBytes, nameRead, complete),
+                                               evidence, complete, &byUnicodeField);
+        if (byUnicodeField) {
+            record.nameByUnicodeField = true;
+            record.headerNameCrc = Crc32(0, nameBytes, size_t(nameRead));
+        }
 
         // Without this, the marker would be taken for a 4 GiB member that
         // swallows the rest of the file and every member after it.

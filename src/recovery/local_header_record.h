@@ -16,8 +16,14 @@ struct LocalHeaderRecord {
     uint16_t method = 0;
     uint32_t headerCrc = 0;
     bool descriptorFound = false;  // the sizes (and CRC) came from a data descriptor
+    // The header's Unicode path field decided its name (named the member, or
+    // told which "\" bytes are parts of characters); `headerNameCrc` is then
+    // the CRC-32 of the header's own name bytes, which the field carries too:
+    // a witness at this header whose name has it names this member.
+    bool nameByUnicodeField = false;
     int64_t descriptorOffset = 0;
     uint32_t descriptorCrc = 0;
+    uint32_t headerNameCrc = 0;
     EntryInfo entry;    // sizes as the walk took them, name, data offset
     bool kept = false;  // handed to the entry table
     // Where the next header the walk met starts, once it met one; -1 before.

@@ -1,5 +1,7 @@
 #include "recovery/member_name_text.h"
 
+#include "recovery/stored_name.h"
+
 bool IsUtf8BeyondAscii(const QByteArray& bytes) {
     bool beyond = false;
     for (const char c : bytes)
@@ -14,13 +16,21 @@ bool IsUtf8BeyondAscii(const QByteArray& bytes) {
 
 QString DecodedMemberName(const QString& stored) {
     bool beyond = false;
+    QByteArray bytes;
+    bytes.reserve(stored.size());
     for (const QChar c : stored) {
+        // A "\" byte that is part of a character is shown as the byte it is.
+        if (c.unicode() == kBackslashInCharacter) {
+            bytes.append('\\');
+            beyond = true;
+            continue;
+        }
         if (c.unicode() > 0xFF) return stored;  // text already, not bytes
         beyond = beyond || c.unicode() > 0x7F;
+        bytes.append(char(c.unicode()));
     }
     if (!beyond) return stored;
-    const QByteArray bytes = stored.toLatin1();
-    return IsUtf8BeyondAscii(bytes) ? QString::fromUtf8(bytes) : stored;
+    return IsUtf8BeyondAscii(bytes) ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
 
 QString StoredMemberName(const QString& text) {

@@ -15,7 +15,8 @@
 bool IsUtf8BeyondAscii(const QByteArray& bytes);
 
 // The text a name kept one character per byte spells: its bytes read as
-// UTF-8 when they are UTF-8 beyond ASCII; any other name as it is.
+// UTF-8 when they are UTF-8 beyond ASCII; any other name byte for byte (a
+// "\" byte that is part of a character shown as "\").
 QString DecodedMemberName(const QString& stored);
 
 // The other way: a name given as text, one character per UTF-8 byte.

@@ -162,15 +162,14 @@ void RepairFile(const QString& path, bool rootUsable, JobParams* params, RowOutc
         const QString method = QString("method %1%2")
                                    .arg(note.method)
                                    .arg(note.encrypted ? QString(", encrypted") : QString());
-        const QString how = note.whole ? "kept as found, not checked (" + method + ")"
-                                       : "kept as found, cut short by the end of the file (" +
-                                             method + ")";
-        ledger.Settle(note.name,
-                      note.whole ? MemberLedger::Fate::KeptAsFound
-                                 : MemberLedger::Fate::KeptDamaged,
-                      how,
-                      note.whole ? QString("its bytes are all in the file, as its header records")
-                                 : QString("the file ends inside the bytes its header records"));
+        const QString how =
+            note.whole ? "kept as found, not checked (" + method + ")"
+                       : "kept as found, cut short by the end of the file (" + method + ")";
+        ledger.Settle(
+            note.name,
+            note.whole ? MemberLedger::Fate::KeptAsFound : MemberLedger::Fate::KeptDamaged, how,
+            note.whole ? QString("its bytes are all in the file, as its header records")
+                       : QString("the file ends inside the bytes its header records"));
         view->AppendLog(path + " member " + note.name + " is " + how + "....\r\n",
                         note.whole ? kLogBlack : kLogRed);
     }
@@ -186,7 +185,7 @@ void RepairFile(const QString& path, bool rootUsable, JobParams* params, RowOutc
         for (const auto& [name, own] : outcome->salvage.keptAs) moved.insert(name, own);
     }
     RecordLeftOut(outcome->leftOut, "left out, no room on the working folder's disk", &ledger);
-    CheckAgainstWitnesses(path, area.Folder(), records, moved, &ledger);
+    CheckAgainstWitnesses(path, area.Folder(), records, moved, params->completePackages, &ledger);
     if (params->completePackages) {
         // A plain zip gets no manifest and no stand-ins: nothing is added to it.
         if (!outcome->kind.plainZip) outcome->completion = CompletePackage(area);

@@ -158,6 +158,10 @@ QByteArray Bzip2Bytes() {
 
 const QByteArray kCipher = PackageBuilder::Incompressible(12 + 6, 33);
 
+// ソフト in Shift-JIS (the second byte of ソ is 0x5C) and in UTF-8.
+const QByteArray kSoftSjis = "\x83\x5C\x83\x74\x83\x67";
+const QByteArray kSoftUtf8 = "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88";
+
 std::vector<Case> Cases() {
     const QByteArray content = Content("a.png");
     const QByteArray manifest = Manifest("a.png");
@@ -330,31 +334,69 @@ std::vector<Case> Cases() {
          RunResult::AllWhole,
          {{"a.txt", Bytes(kText)}, {"content.xml", Bytes(builtIn)}},
          RunResult::AllSavedLoss},
-        {"UnicodePathField",
+        {"UnicodePathFieldInTheLocalHeaderOnly",
          "names.zip",
          [] {
              // The header holds the name in an old code page (0xE9 is é in
-             // Latin-1); the Unicode path field holds it in UTF-8.
+             // Latin-1); the Unicode path field holds it in UTF-8. The
+             // directory's record has no field of its own.
              const QByteArray legacy = "caf\xE9.txt";
-             QByteArray extra("\x75\x70", 2);
-             const QByteArray utf8 = "caf\xC3\xA9.txt";
-             const int size = 1 + 4 + utf8.size();
-             extra.append(char(size)).append('\0').append('\x01');
-             const uint32_t crc = PackageBuilder::Crc32(legacy);
-             for (int i = 0; i < 4; ++i) extra.append(char((crc >> (8 * i)) & 0xFF));
-             extra.append(utf8);
              LocalHeader h;
              h.name = legacy;
-             h.extra = extra;
+             h.extra = PackageBuilder::UnicodePathField(legacy, "caf\xC3\xA9.txt");
              h.crc = PackageBuilder::Crc32(kText);
              h.compressedSize = h.uncompressedSize = uint32_t(kText.size());
              return PackageBuilder().Member(h, kText).CentralDirectory().Bytes();
          },
-         // Read by the header's bytes for now: the checks after the repair go
-         // by the central directory's name, which holds the same bytes.
-         {{"caf\xE9.txt", Bytes(kText)}},
+         {{"caf\xC3\xA9.txt", Bytes(kText)}},
          RunResult::AllWhole,
+         // The header's bytes give the right name in the code page they are
+         // in: the package keeps them as it held them.
          {{"caf\xE9.txt", Bytes(kText)}, {"content.xml", Bytes(builtIn)}},
+         RunResult::AllWhole},
+        {"ShiftJisNameWithUnicodePathFields",
+         "names.zip",
+         [] {
+             // Info-ZIP: the field in the local header and in the directory.
+             // The header's name is Shift-JIS, whose second byte of ソ is
+             // 0x5C, the code of "\": only the field says it is no folder.
+             const QByteArray legacy = kSoftSjis + ".txt";
+             const QByteArray utf8 = "docs/" + kSoftUtf8 + ".txt";
+             const QByteArray field = PackageBuilder::UnicodePathField("docs/" + legacy, utf8);
+             LocalHeader h;
+             h.name = "docs/" + legacy;
+             h.extra = field;
+             h.crc = PackageBuilder::Crc32(kText);
+             h.compressedSize = h.uncompressedSize = uint32_t(kText.size());
+             return PackageBuilder()
+                 .Member(h, kText)
+                 .CentralRecord(0x031E, 0x81A40000, field)
+                 .CentralDirectory()
+                 .Bytes();
+         },
+         {{"docs/" + kSoftUtf8 + ".txt", Bytes(kText)}},
+         RunResult::AllWhole,
+         // Without the switch the name stays the header's bytes, but is
+         // never split into a folder at the 0x5C of ソ.
+         {{"docs/" + kSoftSjis + ".txt", Bytes(kText)}, {"content.xml", Bytes(builtIn)}},
+         RunResult::AllWhole},
+        {"ShiftJisNamesWithoutAField",
+         "names.zip",
+         [] {
+             // A folder ソフト holding 表.txt (0x95 0x5C), in Shift-JIS and
+             // nothing else, beside a name whose "\" is a Windows writer's
+             // separator, which stays one.
+             return PackageBuilder()
+                 .Deflated(kSoftSjis + "/\x95\x5C.txt", kText)
+                 .Deflated("Pictures\\b.txt", kText)
+                 .CentralDirectory()
+                 .Bytes();
+         },
+         {{kSoftSjis + "/\x95\x5C.txt", Bytes(kText)}, {"Pictures/b.txt", Bytes(kText)}},
+         RunResult::AllWhole,
+         {{kSoftSjis + "/\x95\x5C.txt", Bytes(kText)},
+          {"Pictures/b.txt", Bytes(kText)},
+          {"content.xml", Bytes(builtIn)}},
          RunResult::AllWhole},
         {"PlainJarWithAComment",
          "tools.jar",

@@ -9,6 +9,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "recovery/stored_name.h"
 #include "support/package_builder.h"
 #include "support/private_temp_dir.h"
 #include "support/qt_printers.h"
@@ -101,7 +102,14 @@ std::vector<EntryInfo> Walk(
     EXPECT_EQ(file.Open(path), 0);
     std::vector<EntryInfo> found;
     WalkEntries(
-        file, keepRunning, [&](const EntryInfo& e) { found.push_back(e); }, blockSize);
+        file, keepRunning,
+        [&](const EntryInfo& e) {
+            found.push_back(e);
+            // A "\" byte the walk kept as part of a double-byte character
+            // is the byte the byte-by-byte walk has there.
+            found.back().name.replace(QChar(kBackslashInCharacter), u'\\');
+        },
+        blockSize);
     return found;
 }
 

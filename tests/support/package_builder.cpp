@@ -122,7 +122,7 @@ PackageBuilder& PackageBuilder::CentralDirectory() {
     const int64_t start = m_bytes.size();
     for (const Placed& m : m_members) {
         m_bytes.append("PK\x01\x02", 4);
-        Put16(20);  // made by
+        Put16(m.madeBy);
         Put16(20);  // needed
         Put16(0);   // flags
         Put16(m.method);
@@ -132,13 +132,14 @@ PackageBuilder& PackageBuilder::CentralDirectory() {
         Put32(m.compressedSize);
         Put32(m.uncompressedSize);
         Put16(uint16_t(m.name.size()));
-        Put16(0);  // extra
+        Put16(uint16_t(m.centralExtra.size()));
         Put16(0);  // comment
         Put16(0);  // disk
         Put16(0);  // internal attributes
-        Put32(0);  // external attributes
+        Put32(m.externalAttributes);
         Put32(uint32_t(m.headerOffset));
         m_bytes.append(m.name);
+        m_bytes.append(m.centralExtra);
     }
     const int64_t size = m_bytes.size() - start;
     m_bytes.append("PK\x05\x06", 4);
@@ -150,6 +151,25 @@ PackageBuilder& PackageBuilder::CentralDirectory() {
     Put32(uint32_t(start));
     Put16(0);
     return *this;
+}
+
+PackageBuilder& PackageBuilder::CentralRecord(uint16_t madeBy, uint32_t externalAttributes,
+                                              const QByteArray& extra) {
+    if (!m_members.empty()) {
+        m_members.back().madeBy = madeBy;
+        m_members.back().externalAttributes = externalAttributes;
+        m_members.back().centralExtra = extra;
+    }
+    return *this;
+}
+
+QByteArray PackageBuilder::UnicodePathField(const QByteArray& headerName, const QByteArray& utf8) {
+    QByteArray field("\x75\x70", 2);
+    const int size = 1 + 4 + int(utf8.size());
+    field.append(char(size & 0xFF)).append(char(size >> 8)).append('\x01');
+    const uint32_t crc = Crc32(headerName);
+    for (int i = 0; i < 4; ++i) field.append(char((crc >> (8 * i)) & 0xFF));
+    return field + utf8;
 }
 
 PackageBuilder& PackageBuilder::Cut(int64_t bytes) {

@@ -37,6 +37,10 @@ public:
         uint32_t uncompressedSize;
         uint16_t method;
         uint32_t crc;
+        // What its central directory record says beside the local header's.
+        uint16_t madeBy = 20;
+        uint32_t externalAttributes = 0;
+        QByteArray centralExtra = {};
     };
 
     PackageBuilder& Raw(const QByteArray& bytes);
@@ -55,6 +59,10 @@ public:
     PackageBuilder& StoredWithDescriptor(const QByteArray& name, const QByteArray& content);
     PackageBuilder& Descriptor(uint32_t crc, uint32_t compressedSize, uint32_t uncompressedSize);
     PackageBuilder& Folder(const QByteArray& name);  // method 0, sizes 0
+    // What the central directory record of the last member so far says of
+    // the writer's system and the member's attributes, and its extra field.
+    PackageBuilder& CentralRecord(uint16_t madeBy, uint32_t externalAttributes,
+                                  const QByteArray& extra = QByteArray());
     // Central directory records for every member so far and the end record.
     PackageBuilder& CentralDirectory();
     PackageBuilder& Cut(int64_t bytes);  // drops the last `bytes` bytes
@@ -69,6 +77,9 @@ public:
     static uint32_t Crc32(const QByteArray& data);
     // Bytes that do not compress (raw Deflate then grows them a little).
     static QByteArray Incompressible(int count, uint32_t seed = 7);
+    // A Unicode path extra field (0x7075, version 1) naming in UTF-8 the
+    // member whose header holds `headerName`.
+    static QByteArray UnicodePathField(const QByteArray& headerName, const QByteArray& utf8);
 
 private:
     void Put16(uint16_t v);

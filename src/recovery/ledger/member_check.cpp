@@ -18,6 +18,7 @@
 #include "recovery/salvage/central_entries.h"
 #include "recovery/salvage/partial_inflate.h"
 #include "recovery/salvage/salvage_result.h"
+#include "recovery/stored_name.h"
 #include "recovery/zip_format.h"
 
 namespace {
@@ -243,13 +244,20 @@ void RecordCompletion(const CompletionResult& completion, MemberLedger* ledger) 
 
 void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
                            const MemberRecords& records, const QHash<QString, QString>& moved,
-                           MemberLedger* ledger) {
+                           bool complete, MemberLedger* ledger) {
     QHash<QString, std::vector<Recorded>> recorded;
     QHash<int64_t, QString> directoryAt;       // the name the directory gives each local header
     QHash<QString, QList<int64_t>> headersOf;  // where each name's local header is said to be
     const std::vector<CentralEntry> central = CentralEntriesOf(packagePath, records);
+    // An entry names the member at its header as the walk does, when the
+    // walk read the same name bytes there (a Unicode path field in one of
+    // the two only is no other name).
+    QHash<int64_t, const LocalHeaderRecord*> walkedAt;
+    if (!central.empty())
+        for (const LocalHeaderRecord& r : records.headers) walkedAt.insert(r.headerOffset, &r);
     for (const CentralEntry& entry : central) {
-        const QString name = QString::fromLatin1(entry.name);
+        const QString name = LedgerName(
+            StoredNameOfEntry(entry, walkedAt.value(entry.headerOffset, nullptr), complete));
         if (PathOfName(name, moved).isEmpty()) continue;  // a folder's entry
         ledger->Name(name, MemberLedger::kCentralDirectory);
         recorded[name].push_back({entry.uncompressedSize, entry.crc, "the central directory"});

@@ -29,7 +29,8 @@ void RecordCompletion(const CompletionResult& completion, MemberLedger* ledger);
 // the bytes bear it out; one that does not check out and that no step
 // accounted for is kept damaged, and one with no file is lost. `moved`
 // maps a member's path below the folder to the path its file was kept at
-// instead (a name too long, a file with a folder's name).
+// instead (a name too long, a file with a folder's name). `complete` is the
+// completion switch, under which a Unicode path field names a member.
 void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
                            const MemberRecords& records, const QHash<QString, QString>& moved,
-                           MemberLedger* ledger);
+                           bool complete, MemberLedger* ledger);

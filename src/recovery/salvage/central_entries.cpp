@@ -4,8 +4,11 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "recovery/crc32.h"
 #include "recovery/entry_scanner.h"
+#include "recovery/local_header_record.h"
 #include "recovery/salvage/central_directory.h"
+#include "recovery/stored_name.h"
 #include "recovery/zip_cursor.h"
 
 namespace {
@@ -55,7 +58,9 @@ bool ReadHeader(const unsigned char* p, int64_t count, int64_t length, CentralEn
                 int64_t* size) {
     zip::Cursor c(p, size_t(std::max<int64_t>(count, 0)));
     if (!c.Has(kHeaderBytes) || !c.Signature(zip::RecordKind::CentralHeader)) return false;
-    c.Skip(zip::central::kFlags - zip::kSignatureBytes);
+    c.Skip(zip::central::kVersionMadeBy - zip::kSignatureBytes);
+    e->versionMadeBy = c.U16();
+    c.Skip(zip::central::kFlags - zip::central::kVersionNeeded);
     e->flags = c.U16();
     e->method = c.U16();
     c.Skip(zip::central::kCrc - zip::central::kTime);
@@ -65,7 +70,8 @@ bool ReadHeader(const unsigned char* p, int64_t count, int64_t length, CentralEn
     const int64_t nameLength = c.U16();
     const int64_t extraLength = c.U16();
     const int64_t commentLength = c.U16();
-    c.Seek(zip::central::kLocalHeaderOffset);
+    c.Seek(zip::central::kExternalAttributes);
+    e->externalAttributes = c.U32();
     e->headerOffset = int64_t(c.U32());
     *size = kHeaderBytes + nameLength + extraLength + commentLength;
     const unsigned char* name = c.Bytes(size_t(nameLength));
@@ -77,6 +83,9 @@ bool ReadHeader(const unsigned char* p, int64_t count, int64_t length, CentralEn
     const bool wantOffset = uint64_t(e->headerOffset) == kZip64Marker;
     if (wantSize || wantCompressed || wantOffset)
         ReadZip64Extra(extra, extraLength, e, wantSize, wantCompressed, wantOffset);
+    if (const std::optional<QByteArray> unicode =
+            UnicodePathOf(extra, size_t(extraLength), e->name))
+        e->unicodeName = *unicode;
     return e->headerOffset < length;
 }
 
@@ -241,4 +250,21 @@ std::vector<CentralEntry> ReadCentralEntries(const platform::ReadOnlyFile& file,
     if (end - begin > kMaxCentralDirectoryBytes) return HeadersIn(last.data(), searched, 0, length);
     BytesOfFile ofFile{file, end};
     return HeadersOf(ofFile, begin, end, length);
+}
+
+QString StoredNameOfEntry(const CentralEntry& entry, const LocalHeaderRecord* walkedAt,
+                          bool complete) {
+    const NameEvidence bytesOnly{entry.flags, std::nullopt};
+    if (walkedAt) {
+        // The same bytes at the same header: the walk's name, whichever of
+        // the two Unicode path fields (the header's or the entry's) there is.
+        if (walkedAt->nameByUnicodeField
+                ? walkedAt->headerNameCrc ==
+                      Crc32(0, entry.name.constData(), size_t(entry.name.size()))
+                : StoredNameOfBytes(entry.name, bytesOnly, complete) == walkedAt->entry.name)
+            return walkedAt->entry.name;
+    }
+    NameEvidence evidence = bytesOnly;
+    if (!entry.unicodeName.isEmpty()) evidence.unicode = entry.unicodeName;
+    return StoredNameOfBytes(entry.name, evidence, complete);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -9,17 +10,22 @@ namespace platform {
 class ReadOnlyFile;
 }
 struct WalkEnd;
+struct LocalHeaderRecord;
 
 // What one file header of the central directory says of its member: a
 // second witness beside the local header and the data descriptor.
 struct CentralEntry {
     QByteArray name;  // as stored, "/" between levels
+    // The UTF-8 name of its Unicode path field, when it has one for `name`.
+    QByteArray unicodeName;
+    uint16_t versionMadeBy = 0;  // the writer's system in the high byte
     uint16_t flags = 0;
     uint16_t method = 0;
     uint32_t crc = 0;
     uint64_t compressedSize = 0;
     uint64_t uncompressedSize = 0;
     int64_t headerOffset = 0;  // its local header
+    uint32_t externalAttributes = 0;
 };
 
 // The file headers of the package's central directory that can be read, in
@@ -38,3 +44,12 @@ std::optional<std::vector<CentralEntry>> CentralEntriesInTail(const WalkEnd& end
 // start at `offset`.
 std::vector<CentralEntry> CentralEntriesIn(const unsigned char* bytes, int64_t count,
                                            int64_t offset, int64_t length);
+
+// The stored name (as the entry table keeps it) of the member an entry
+// names. At a header the walk read (`walkedAt`, else null) whose name has
+// the entry's bytes, the walk's name: a Unicode path field in only one of
+// the two never makes two members of one. Otherwise the entry's own, its
+// Unicode path field counting as in the walk (`complete` is the completion
+// switch, under which such a field names a member).
+QString StoredNameOfEntry(const CentralEntry& entry, const LocalHeaderRecord* walkedAt,
+                          bool complete);

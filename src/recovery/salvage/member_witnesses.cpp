@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "recovery/entry_scanner.h"
+#include "recovery/stored_name.h"
 #include "recovery/zip_cursor.h"
 
 namespace {
@@ -204,9 +205,10 @@ bool OneBitOff(const QByteArray& a, const QByteArray& b) {
 }
 
 QByteArray WalkedName(const LocalHeaderRecord& r) {
-    QString name = r.entry.name;
-    name.replace('\\', '/');
-    return name.toLatin1();
+    QByteArray name;
+    if (!NameBytesOfStored(r.entry.name, &name))
+        name = QString(r.entry.name).replace('\\', '/').toLatin1();
+    return name;
 }
 
 QByteArray ChooseName(const QByteArray& localName, const QByteArray& centralName,

@@ -129,6 +129,9 @@ private:
     std::vector<WalkedMember> Walked() const;
     // The directory's entries moved to where their members went (bytes lost
     // or put in before them).
+    // Names every directory entry as the walk named the member at its
+    // header, where the walk read the same name bytes there.
+    void NameAsTheWalk(std::vector<CentralEntry>* central) const;
     void AlignCentral(std::vector<CentralEntry>* central);
     // What the witnesses (the directory's entries, the claims checked) settle.
     void Settle(const std::vector<CentralEntry>& central);

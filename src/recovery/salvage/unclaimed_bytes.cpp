@@ -3,6 +3,7 @@
 #include "recovery/member_path.h"
 #include "recovery/salvage/header_runs.h"
 #include "recovery/salvage/salvage_run.h"
+#include "recovery/stored_name.h"
 
 namespace salvage_run {
 
@@ -38,7 +39,7 @@ bool Runner::SomethingMissing(const std::vector<DirectoryEntry>* named) const {
             if (!m_whole.contains(key)) return true;
     for (const DirectoryEntry& e : *named) {
         if (e.size == 0) continue;  // a folder or an empty member: nothing to recover
-        const QString path = PathOf(QString::fromLatin1(e.name));
+        const QString path = PathOf(StoredNameOfBytes(e.name));
         if (!path.isEmpty() && !m_whole.contains(path)) return true;
     }
     return false;

@@ -11,6 +11,7 @@
 #include "recovery/salvage/claim_search.h"
 #include "recovery/salvage/member_witnesses.h"
 #include "recovery/salvage/salvage_run.h"
+#include "recovery/stored_name.h"
 
 namespace salvage_run {
 
@@ -61,9 +62,8 @@ bool Runner::Disputed(const std::vector<WalkedMember>& walked,
     for (const CentralEntry& e : central) byOffset.insert(e.headerOffset, &e);
     for (const WalkedMember& w : walked) {
         const CentralEntry* e = byOffset.value(w.record->headerOffset, nullptr);
-        QString name = w.record->entry.name;
-        name.replace('\\', '/');
-        if (!e || e->name != name.toLatin1() || e->crc != w.crc || e->uncompressedSize != w.size)
+        if (!e || e->name != WalkedName(*w.record) || e->crc != w.crc ||
+            e->uncompressedSize != w.size)
             return true;
     }
     // A directory entry with data whose member the walk did not keep (a
@@ -101,9 +101,7 @@ void Runner::NameByManifest() {
     for (const Member& m : m_members)
         if (m.record) walkedNames.insert(WalkedName(*m.record));
     const auto held = [this, &walkedNames](const QByteArray& name) {
-        QString stored = QString::fromLatin1(name);
-        stored.replace('/', '\\');
-        return walkedNames.contains(name) || m_whole.contains(PathOf(stored));
+        return walkedNames.contains(name) || m_whole.contains(PathOf(StoredNameOfBytes(name)));
     };
     const QByteArray manifest = kManifest.toLatin1();
     if (!held(manifest))
@@ -136,11 +134,21 @@ void Runner::NameByManifest() {
                 }
             }
         if (fits != 1) continue;  // none, or two names fit and neither is taken
-        QString stored = QString::fromLatin1(taken);
-        stored.replace('/', '\\');
-        const QString path = PathOf(stored);
+        const QString path = PathOf(StoredNameOfBytes(taken));
         if (!path.isEmpty() && !m_whole.contains(path) && Rename(m, path))
             m_result.namedByManifest << path;
+    }
+}
+
+void Runner::NameAsTheWalk(std::vector<CentralEntry>* central) const {
+    QHash<int64_t, const LocalHeaderRecord*> walkedAt;
+    for (const Member& m : m_members)
+        if (m.record) walkedAt.insert(m.record->headerOffset, m.record);
+    for (CentralEntry& e : *central) {
+        QByteArray name;
+        if (NameBytesOfStored(StoredNameOfEntry(e, walkedAt.value(e.headerOffset, nullptr), true),
+                              &name))
+            e.name = name;
     }
 }
 
@@ -153,6 +161,7 @@ void Runner::HearWitnesses() {
     if (!inTail && !OpenPackage()) return;
     std::vector<CentralEntry> central =
         inTail ? std::move(*inTail) : ReadCentralEntries(m_package, m_length);
+    NameAsTheWalk(&central);
     AlignCentral(&central);
     for (const CentralEntry& e : central)
         if (!e.name.isEmpty() && !e.name.endsWith('/') && e.uncompressedSize > 0)
@@ -209,9 +218,7 @@ void Runner::Settle(const std::vector<CentralEntry>& central) {
     QSet<QString> settledPaths, oldPaths;
     for (const SettledMember& s : settled) {
         if (!Running()) return;
-        QString stored = QString::fromLatin1(s.name);
-        stored.replace('/', '\\');
-        const QString path = PathOf(stored);
+        const QString path = PathOf(StoredNameOfBytes(s.name));
         const QString oldPath = s.walked ? PathOf(s.walked->entry.name) : QString();
         if (path.isEmpty()) {
             // A folder's entry whose name lied: the file made of it goes.
@@ -288,7 +295,7 @@ void Runner::NoteLost() {
             if (!m.path.isEmpty()) byHeader.insert(m.headerOffset, &m);
     }
     for (const auto& [name, headerOffset] : m_directoryFiles) {
-        const QString path = PathOf(QString::fromLatin1(name));
+        const QString path = PathOf(StoredNameOfBytes(name));
         if (path.isEmpty() || noted.contains(path)) continue;
         if (platform::FileExists(FullPath(path))) continue;
         if (m_records && m_records->asFound.contains(path)) continue;
