@@ -49,6 +49,11 @@ public:
 
     ZipResult Begin(zip::MemberRecord* m, QString* errorText) {
         if (m_utf8NameFlag && IsUtf8BeyondAscii(m->name)) m->flags |= zip::kFlagUtf8Name;
+        if (const auto kept = m_keptAttributes.constFind(m->name);
+            kept != m_keptAttributes.cend()) {
+            m->versionMadeBy = kept->versionMadeBy;
+            m->externalAttributes = kept->externalAttributes;
+        }
         m->offset = static_cast<uint32_t>(m_written);
         m_headerOffset = m_written;
         if (!Append(zip::LocalHeader(*m)))
@@ -66,6 +71,7 @@ public:
     void SetRoomCheck(PackageRoomCheck check) { m_roomCheck = std::move(check); }
     void SetUtf8NameFlag(bool on) { m_utf8NameFlag = on; }
     void SetComment(const QByteArray& comment) { m_comment = comment.left(0xFFFF); }
+    void SetKeptAttributes(KeptAttributesByName kept) { m_keptAttributes = std::move(kept); }
 
 private:
     // Adds `data` at the end; false when it (or what was gathered before it)
@@ -115,7 +121,8 @@ private:
     PackageRoomCheck m_roomCheck;
     bool m_utf8NameFlag = false;
     QByteArray m_comment;  // the archive's, after the end record
-    QString m_refusal;     // why the room check refused a write
+    KeptAttributesByName m_keptAttributes;
+    QString m_refusal;  // why the room check refused a write
 
     QString m_path;
     platform::WriteFile m_file;
@@ -352,6 +359,10 @@ ZipResult FlushPackage(PackageWriter* writer, QString* errorText) {
 
 void SetUtf8NameFlag(PackageWriter* writer, bool on) {
     if (writer) writer->SetUtf8NameFlag(on);
+}
+
+void SetKeptAttributes(PackageWriter* writer, KeptAttributesByName kept) {
+    if (writer) writer->SetKeptAttributes(std::move(kept));
 }
 
 void SetArchiveComment(PackageWriter* writer, const QByteArray& comment) {

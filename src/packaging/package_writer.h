@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "packaging/zip_result.h"
+#include "recovery/kept_attributes.h"
 
 // Writes one zip archive (a package) member by member from files on disk:
 // one CreatePackage, any number of AddPackageFile, one ClosePackage.
@@ -54,6 +55,11 @@ void SetUtf8NameFlag(PackageWriter* writer, bool on);
 // The archive comment written after the end record (none by default), at
 // most 65535 bytes.
 void SetArchiveComment(PackageWriter* writer, const QByteArray& comment);
+
+// The system and attributes the central directory gives the members with
+// these names (as written, "/" between levels), in place of this writer's
+// own: attributes the repaired package recorded for them.
+void SetKeptAttributes(PackageWriter* writer, KeptAttributesByName kept);
 
 // Writes the central directory and the end record, closes the file and
 // destroys the writer, whatever the result.

@@ -5,10 +5,13 @@
 #include "packaging/package_writer.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "recovery/kept_attributes.h"
 
 namespace {
 const QString kMimetype = "mimetype";
-}
+// A package of a million members with long names keeps less than this.
+constexpr qint64 kMaxAttributesBytes = qint64(1) << 28;
+}  // namespace
 
 bool RepairedFolderPacker::PackRepairedFolder(const WorkArea& area, const QString& packagePath,
                                               bool complete) {
@@ -26,6 +29,13 @@ void RepairedFolderPacker::AddLeadingMembers(PackageWriter* writer) {
         !platform::IsSymLink(m_area.Comment())) {
         QFile comment(m_area.Comment());
         if (comment.open(QIODevice::ReadOnly)) SetArchiveComment(writer, comment.read(0xFFFF));
+    }
+    // The Unix modes the package recorded.
+    if (m_complete && platform::FileExists(m_area.Attributes()) &&
+        !platform::IsSymLink(m_area.Attributes())) {
+        QFile attributes(m_area.Attributes());
+        if (attributes.open(QIODevice::ReadOnly))
+            SetKeptAttributes(writer, DecodeKeptAttributes(attributes.read(kMaxAttributesBytes)));
     }
     const QString path = m_area.Folder() + '/' + kMimetype;
     if (!m_complete || platform::IsSymLink(path) || !platform::FileExists(path)) return;

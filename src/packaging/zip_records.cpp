@@ -72,7 +72,7 @@ QByteArray LocalHeader(const MemberRecord& m) {
 QByteArray CentralHeader(const MemberRecord& m) {
     Bytes b;
     b.U32(Signature(RecordKind::CentralHeader));
-    b.U16(kVersionMadeByWritten);
+    b.U16(m.versionMadeBy);
     b.U16(m.versionNeeded);
     PutMemberFields(&b, m);
     b.U16(static_cast<uint16_t>(CentralExtraLength(m)));

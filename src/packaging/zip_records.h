@@ -24,6 +24,9 @@ struct MemberRecord {
     uint32_t accessTime = 0;
     uint32_t creationTime = 0;
     uint32_t externalAttributes = 0;
+    // The writer's system (high byte) and version, ours unless a member's
+    // own is kept (its Unix mode, say, which goes with its system).
+    uint16_t versionMadeBy = kVersionMadeByWritten;
     uint32_t offset = 0;
     bool plain = false;  // no extra field in either header
     // A member written through as it was found: the version it needs and

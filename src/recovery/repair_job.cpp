@@ -8,12 +8,14 @@
 #include "recovery/entry_extraction.h"
 #include "recovery/entry_scanner.h"
 #include "recovery/job_view.h"
+#include "recovery/kept_attributes.h"
 #include "recovery/ledger/member_check.h"
 #include "recovery/member_path.h"
 #include "recovery/member_records.h"
 #include "recovery/package_completion.h"
 #include "recovery/package_kind.h"
 #include "recovery/row_outcome_keeper.h"
+#include "recovery/salvage/central_entries.h"
 #include "recovery/salvage/salvage_report.h"
 #include "recovery/salvage/salvage_runner.h"
 #include "recovery/zip_format.h"
@@ -46,6 +48,15 @@ SalvageResult Salvage(const QString& path, const QString& folder, JobParams* par
     return SalvagePackage(
         path, folder, [&running] { return running.load(std::memory_order_relaxed) != 0; },
         recorded);
+}
+
+void KeepUnixModes(const std::vector<CentralEntry>& central, const MemberRecords& records,
+                   const WorkArea& area) {
+    const KeptAttributesByName modes = UnixModesOf(central, records, true);
+    if (modes.isEmpty()) return;
+    const QByteArray bytes = EncodeKeptAttributes(modes);
+    platform::WriteFile file;
+    if (file.Create(area.Attributes()) == 0) file.Write(bytes.constData(), bytes.size());
 }
 
 // The archive comment of an intact end record at the end of `path` (the
@@ -151,6 +162,10 @@ void RepairFile(const QString& path, bool rootUsable, JobParams* params, RowOutc
             if (file.Create(area.Comment()) == 0) file.Write(comment->constData(), comment->size());
         }
     }
+    // With the completion switch, the Unix modes the directory records go
+    // into the package written from the folder, as the comment does.
+    if (params->completePackages)
+        KeepUnixModes(CentralEntriesOfPackage(path, records.end), records, area);
     if (!outcome->kind.presentation)
         view->AppendLog(path + " file is " + outcome->kind.description +
                             ", repaired as the package it is....\r\n",

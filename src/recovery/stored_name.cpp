@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "recovery/crc32.h"
-#include "recovery/member_name_text.h"
 #include "recovery/zip_cursor.h"
 #include "recovery/zip_format.h"
 
@@ -78,8 +77,8 @@ QString StoredNameOfBytes(const QByteArray& bytes, const NameEvidence& evidence,
     // Only a name that is neither ASCII nor UTF-8 can hold a double-byte
     // character: no UTF-8 byte after the first of a character is below 0x80.
     const bool legacy = !(evidence.flags & zip::kFlagUtf8Name) && bytes.contains('\\') &&
-                        !IsUtf8BeyondAscii(bytes) &&
-                        std::any_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; });
+                        std::any_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; }) &&
+                        QString::fromUtf8(bytes).toUtf8() != bytes;
     if (legacy) {
         bool decided = false;
         if (evidence.unicode) {

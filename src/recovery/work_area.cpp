@@ -37,6 +37,7 @@ void WorkArea::Remove() const {
     RemoveFolderTree(Placeholders());
     RemoveFolderTree(AsFound());
     platform::DeleteFile(Comment());
+    platform::DeleteFile(Attributes());
 }
 
 QStringList WorkArea::StandIns() const {

@@ -38,6 +38,9 @@ public:
     QStringList AsFoundMembers() const;
     // The archive comment of a plain zip, kept for the package written from it.
     QString Comment() const { return m_folder + ".comment"; }
+    // The attributes of members kept for the package written from the
+    // folder (KeptAttributes).
+    QString Attributes() const { return m_folder + ".attributes"; }
 
     // Removes the working folder and its stand-ins; failures are ignored.
     void Remove() const;

@@ -66,6 +66,8 @@ const QByteArray kText = QByteArray("plain text of a plain zip\n").repeated(30);
 
 // One member as the saved package holds it.
 struct Saved {
+    uint16_t madeBy = 0;
+    uint32_t attributes = 0;  // external
     uint16_t method = 0;
     uint16_t flags = 0;
     uint32_t crc = 0;
@@ -89,6 +91,8 @@ QMap<QByteArray, Saved> ReadSaved(const QString& path, QByteArray* comment = nul
     int at = int(Le(bytes, end + 16, 4));
     for (uint32_t n = Le(bytes, end + 10, 2); n > 0; --n) {
         Saved m;
+        m.madeBy = uint16_t(Le(bytes, at + 4, 2));
+        m.attributes = Le(bytes, at + 38, 4);
         m.flags = uint16_t(Le(bytes, at + 8, 2));
         m.method = uint16_t(Le(bytes, at + 10, 2));
         m.crc = Le(bytes, at + 16, 4);
@@ -127,11 +131,29 @@ struct Expected {
     uint16_t method = 0;
     uint16_t flags = 0;
     uint32_t crc = 0;
+    // What the directory says of its system and attributes, when asked (not 0).
+    uint16_t madeBy = 0;
+    uint32_t attributes = 0;
 };
 
 Expected Bytes(const QByteArray& bytes) {
     return {bytes};
 }
+
+// Its bytes, and the system the directory names with attributes that have
+// `mode` in their high word.
+Expected BytesMadeBy(const QByteArray& bytes, uint16_t madeBy, uint32_t attributes) {
+    Expected e{bytes};
+    e.madeBy = madeBy;
+    e.attributes = attributes;
+    return e;
+}
+
+// Written by this system, with attributes of its own.
+constexpr uint16_t kOurs = 0x0B17;
+// Made on Unix by Info-ZIP and Python.
+constexpr uint16_t kInfoZip = 0x031E;
+constexpr uint16_t kPython = 0x0314;
 
 Expected AsFound(const QByteArray& raw, uint16_t method, uint16_t flags, uint32_t crc) {
     return {raw, true, method, flags, crc};
@@ -176,6 +198,7 @@ std::vector<Case> Cases() {
                  .Stored("mimetype", kMime)
                  .Deflated("content.xml", content)
                  .Stored("Pictures/a.png", kPicture)
+                 .CentralRecord(kPython, 0x81A40000)
                  .Stored("Configurations2/accelerator/current.xml", "")
                  .Folder("Configurations2/toolbar/")
                  .Deflated("META-INF/manifest.xml", manifest)
@@ -184,7 +207,8 @@ std::vector<Case> Cases() {
          },
          {{"mimetype", Bytes(kMime)},
           {"content.xml", Bytes(content)},
-          {"Pictures/a.png", Bytes(kPicture)},
+          // Its Unix mode kept, as any member's the directory records one for.
+          {"Pictures/a.png", BytesMadeBy(kPicture, kPython, 0x81A40000)},
           {"Configurations2/accelerator/current.xml", Bytes("")},
           {"Configurations2/toolbar/", Bytes("")},
           // Brought in line with the members: it now lists the empty one.
@@ -193,7 +217,7 @@ std::vector<Case> Cases() {
          // The specified walk drops the empty member, and the ledger says so.
          {{"mimetype", Bytes(kMime)},
           {"content.xml", Bytes(content)},
-          {"Pictures/a.png", Bytes(kPicture)},
+          {"Pictures/a.png", BytesMadeBy(kPicture, kOurs, 0)},
           {"META-INF/manifest.xml", Bytes(manifest)}},
          RunResult::AllSavedLoss},
         {"GoStyleDescriptors",
@@ -398,6 +422,38 @@ std::vector<Case> Cases() {
           {"Pictures/b.txt", Bytes(kText)},
           {"content.xml", Bytes(builtIn)}},
          RunResult::AllWhole},
+        {"UnixModesOfAPlainZip",
+         "tools.zip",
+         [] {
+             // Info-ZIP on Unix: modes in the directory's external
+             // attributes, an empty folder, and a link (whose member is
+             // its target's name).
+             return PackageBuilder()
+                 .Folder("bin/")
+                 .CentralRecord(kInfoZip, 0x41ED0010)
+                 .Deflated("bin/run.sh", kText)
+                 .CentralRecord(kInfoZip, 0x81ED0000)
+                 .Stored("notes.txt", "notes")
+                 .CentralRecord(kInfoZip, 0x81A40001)
+                 .Stored("link", "notes.txt")
+                 .CentralRecord(kInfoZip, 0xA1FF0000)
+                 .Folder("private/")
+                 .CentralRecord(kInfoZip, 0x41C00010)
+                 .CentralDirectory()
+                 .Bytes();
+         },
+         {{"bin/run.sh", BytesMadeBy(kText, kInfoZip, 0x81ED0000)},
+          {"notes.txt", BytesMadeBy("notes", kInfoZip, 0x81A40001)},
+          // A link goes in as the plain file the repair made of it.
+          {"link", BytesMadeBy("notes.txt", kOurs, 0)},
+          {"private/", BytesMadeBy("", kInfoZip, 0x41C00010)}},
+         RunResult::AllWhole,
+         // Without the switch the package is the one the specified packer writes.
+         {{"bin/run.sh", BytesMadeBy(kText, kOurs, 0)},
+          {"notes.txt", BytesMadeBy("notes", kOurs, 0)},
+          {"link", BytesMadeBy("notes.txt", kOurs, 0)},
+          {"content.xml", Bytes(builtIn)}},
+         RunResult::AllWhole},
         {"PlainJarWithAComment",
          "tools.jar",
          [] {
@@ -454,6 +510,13 @@ TEST_P(RecordedMembers, ComeBackAsThePackageRecordsThem) {
             if (!saved.contains(it.key())) continue;
             const Saved& m = saved[it.key()];
             const Expected& e = it.value();
+            if (e.madeBy != 0) {
+                EXPECT_EQ(m.madeBy, e.madeBy);
+                // Ours are made from the file; a kept one is the package's own.
+                if (e.madeBy != kOurs) {
+                    EXPECT_EQ(m.attributes, e.attributes);
+                }
+            }
             if (e.asFound) {
                 EXPECT_EQ(m.data, e.bytes);
                 EXPECT_EQ(m.method, e.method);

@@ -57,17 +57,6 @@ bool IsBuiltInDocument(const QString& path) {
            file.readAll() == builtIn;
 }
 
-std::vector<CentralEntry> CentralEntriesOf(const QString& packagePath,
-                                           const MemberRecords& records) {
-    if (records.end.fileLength >= 0)
-        if (std::optional<std::vector<CentralEntry>> entries =
-                CentralEntriesInTail(records.end, records.end.fileLength))
-            return *entries;
-    platform::ReadOnlyFile file;
-    if (file.Open(packagePath) != 0) return {};
-    return ReadCentralEntries(file, file.Size());
-}
-
 // The files a manifest lists, as far as it can be read, in stored form.
 QStringList ManifestNames(const QString& path) {
     QFile file(path);
@@ -248,7 +237,7 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
     QHash<QString, std::vector<Recorded>> recorded;
     QHash<int64_t, QString> directoryAt;       // the name the directory gives each local header
     QHash<QString, QList<int64_t>> headersOf;  // where each name's local header is said to be
-    const std::vector<CentralEntry> central = CentralEntriesOf(packagePath, records);
+    const std::vector<CentralEntry> central = CentralEntriesOfPackage(packagePath, records.end);
     // An entry names the member at its header as the walk does, when the
     // walk read the same name bytes there (a Unicode path field in one of
     // the two only is no other name).

@@ -252,6 +252,16 @@ std::vector<CentralEntry> ReadCentralEntries(const platform::ReadOnlyFile& file,
     return HeadersOf(ofFile, begin, end, length);
 }
 
+std::vector<CentralEntry> CentralEntriesOfPackage(const QString& packagePath, const WalkEnd& end) {
+    if (end.fileLength >= 0)
+        if (std::optional<std::vector<CentralEntry>> entries =
+                CentralEntriesInTail(end, end.fileLength))
+            return *entries;
+    platform::ReadOnlyFile file;
+    if (file.Open(packagePath) != 0) return {};
+    return ReadCentralEntries(file, file.Size());
+}
+
 QString StoredNameOfEntry(const CentralEntry& entry, const LocalHeaderRecord* walkedAt,
                           bool complete) {
     const NameEvidence bytesOnly{entry.flags, std::nullopt};

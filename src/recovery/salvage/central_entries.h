@@ -36,6 +36,11 @@ struct CentralEntry {
 // claims, each to be checked against the data it points at.
 std::vector<CentralEntry> ReadCentralEntries(const platform::ReadOnlyFile& file, int64_t length);
 
+// The file headers of the package at `packagePath`, from what the walk kept
+// of its end (`end`) when that holds the whole directory, else read from the
+// file; none when it cannot be opened.
+std::vector<CentralEntry> CentralEntriesOfPackage(const QString& packagePath, const WalkEnd& end);
+
 // The same from what the walk kept of the end of the file, when that holds
 // the whole directory and its end record; nothing otherwise.
 std::optional<std::vector<CentralEntry>> CentralEntriesInTail(const WalkEnd& end, int64_t length);
