@@ -161,7 +161,15 @@ bool WalkLocalHeaders(const platform::ReadOnlyFile& file, const std::function<bo
         // bytes are separators: the header's bytes are then some old code
         // page's.
         NameEvidence evidence{h.flags, std::nullopt};
-        if (extraLength >= kSmallestUnicodeField && nameRead == nameLength && nameLength > 0) {
+        // Without the switch, the field can only tell about "\" bytes in a
+        // name beyond ASCII; only then is the extra field read.
+        const unsigned char* nameStart = nameBytes;
+        const unsigned char* nameEnd = nameBytes + nameRead;
+        const bool fieldCounts =
+            complete || (std::find(nameStart, nameEnd, '\\') != nameEnd &&
+                         std::any_of(nameStart, nameEnd, [](unsigned char b) { return b > 0x7F; }));
+        if (fieldCounts && extraLength >= kSmallestUnicodeField && nameRead == nameLength &&
+            nameLength > 0) {
             std::vector<unsigned char> extra(extraLength);
             const int64_t got = ReadField(file, length, extraStart, extra.data(), extraLength);
             evidence.unicode =
