@@ -161,8 +161,9 @@ void Runner::HearWitnesses() {
     if (!inTail && !OpenPackage()) return;
     std::vector<CentralEntry> central =
         inTail ? std::move(*inTail) : ReadCentralEntries(m_package, m_length);
-    NameAsTheWalk(&central);
+    // Aligned by the name bytes the package holds, then named as the walk names.
     AlignCentral(&central);
+    NameAsTheWalk(&central);
     for (const CentralEntry& e : central)
         if (!e.name.isEmpty() && !e.name.endsWith('/') && e.uncompressedSize > 0)
             m_directoryFiles.emplace_back(e.name, e.headerOffset);  // the name's bytes shared
