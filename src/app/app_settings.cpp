@@ -3,11 +3,13 @@
 #include <QDir>
 
 #include "platform/folders.h"
+#include "recovery/salvage/salvage_result.h"
 
 namespace {
 const QString kSettingsKey = QStringLiteral("Pelmarkv1.0");
 const QString kAppLookValue = QStringLiteral("ApplicationLook");
 const QString kCompleteValue = QStringLiteral("CompleteRepairedPackages");
+const QString kBombRatioValue = QStringLiteral("BombRatio");
 const QString kSelectFolderValue = QStringLiteral("LastSelectFolder");
 }  // namespace
 
@@ -32,6 +34,12 @@ bool ReadCompletePackages() {
 
 void WriteCompletePackages(bool complete) {
     OpenAppSettings()->setValue(kCompleteValue, complete);
+}
+
+int64_t ReadBombRatio() {
+    bool ok = false;
+    const qlonglong ratio = OpenAppSettings()->value(kBombRatioValue).toLongLong(&ok);
+    return ok && ratio >= 1 && ratio <= 1000000 ? ratio : kMostOutputPerByte;
 }
 
 QString ReadSelectFilesFolder() {

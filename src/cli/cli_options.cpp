@@ -6,6 +6,8 @@ namespace {
 
 // The most files a run works on at once.
 constexpr int kMostJobs = 256;
+// The most bytes salvage may be let write per byte of a package.
+constexpr qlonglong kMostBombRatio = 1000000;
 
 // The N of -j N: a whole number from 1 up.
 bool ParseJobs(const QString& flag, const QString& text, int* jobs, QString* error) {
@@ -17,6 +19,19 @@ bool ParseJobs(const QString& flag, const QString& text, int* jobs, QString* err
         return false;
     }
     *jobs = n;
+    return true;
+}
+
+// The N of --bomb-ratio N: a whole number from 1 up.
+bool ParseBombRatio(const QString& text, int64_t* ratio, QString* error) {
+    bool ok = false;
+    const qlonglong n = text.toLongLong(&ok);
+    if (!ok || n < 1 || n > kMostBombRatio) {
+        *error = "--bomb-ratio needs a number of bytes per byte from 1 to " +
+                 QString::number(kMostBombRatio) + ", not '" + text + "'";
+        return false;
+    }
+    *ratio = n;
     return true;
 }
 
@@ -63,6 +78,14 @@ std::optional<CliOptions> ParseCliOptions(const QStringList& args, QString* erro
                 *error = "--report needs a file (- for the standard output)";
                 return std::nullopt;
             }
+        } else if (arg == "--bomb-ratio") {
+            if (i + 1 >= args.size()) {
+                *error = "--bomb-ratio needs a number";
+                return std::nullopt;
+            }
+            if (!ParseBombRatio(args[++i], &options.mostOutputPerByte, error)) return std::nullopt;
+        } else if (arg.startsWith("--bomb-ratio=")) {
+            if (!ParseBombRatio(arg.mid(13), &options.mostOutputPerByte, error)) return std::nullopt;
         } else if (arg == "--no-media") {
             options.extractMedia = false;
         } else if (arg == "--keep-work") {

@@ -2,7 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
+
+#include "recovery/salvage/salvage_result.h"
 
 // What the command line asked for.
 struct CliOptions {
@@ -13,6 +16,8 @@ struct CliOptions {
     bool quiet = false;  // -q: only errors and the summary
     int jobs = 0;        // -j N: files repaired and saved at once; 0 means one per core
     QString report;      // --report FILE: one JSON object per input; "-" is stdout
+    // --bomb-ratio N: what salvage may write per byte of a package.
+    int64_t mostOutputPerByte = kMostOutputPerByte;
     bool showHelp = false;
     bool showVersion = false;
     QStringList files;

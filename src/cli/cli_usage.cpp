@@ -35,6 +35,10 @@ const usage::ProgramDoc& CliProgramDoc() {
              "save only what was recovered, as found",
              "do not salvage damaged members, rebuild a lost manifest or stand in for lost "
              "pictures, and write the package's members in folder order"},
+            {0, "bomb-ratio", "N", ValueKind::Number, false, false,
+             "bytes salvage may write per byte of a file",
+             "refuse as a zip bomb a file whose salvage would write more than N times its size "
+             "(a file under 64 KiB counts as 64 KiB; default: 1000)"},
             {'q', "quiet", "", ValueKind::None, true, false, "print only errors and the summary",
              "print only errors and the summary"},
             {0, "report", "FILE", ValueKind::File, true, false,

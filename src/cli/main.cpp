@@ -161,6 +161,7 @@ int main(int argc, char* argv[]) {
     params.mainWnd = &control;
     params.view = &view;
     params.completePackages = options->completePackages;
+    params.mostOutputPerByte = options->mostOutputPerByte;
 
     const int workers = WorkersFor(options->jobs > 0 ? options->jobs : QThread::idealThreadCount(),
                                    view.FileRowCount());

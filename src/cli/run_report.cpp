@@ -41,7 +41,7 @@ QStringList LostOf(const RowOutcome& repair, const SaveOutcome& save) {
     const SalvageResult& salvage = repair.salvage;
     if (salvage.readingsRanOut && salvage.gaveUp.isEmpty())
         lost << QString("salvage: ") + kGaveUpText + ", the rest of its readings skipped";
-    if (salvage.refusedAsBomb) lost << QString("salvage: ") + kBombText;
+    if (salvage.refusedAsBomb) lost << "salvage: " + BombText(salvage.mostOutputPerByte);
     if (salvage.noRoom) lost << "salvage: members left out, no room on the working folder's disk";
     if (save.picturesNotCopied > 0)
         lost << QString("media folder: %1 pictures not copied").arg(save.picturesNotCopied);

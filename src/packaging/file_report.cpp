@@ -110,7 +110,7 @@ QString FileSummary(const RowOutcome& repair, const SaveOutcome* save) {
     if (const int leftOut = ledger.Count(Fate::LeftOut))
         parts << QString("members left out: %1").arg(leftOut);
     if (repair.salvage.readingsRanOut) parts << kGaveUpText;
-    if (repair.salvage.refusedAsBomb) parts << kBombText;
+    if (repair.salvage.refusedAsBomb) parts << BombText(repair.salvage.mostOutputPerByte);
     if (save->media == SaveOutcome::Media::Failed && save->picturesNotCopied == 0)
         parts << "media folder not made";
     else if (save->picturesNotCopied > 0)

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "markup/markup.h"
+#include "recovery/salvage/salvage_result.h"
 #include "recovery/write_guard.h"
 
 class JobView;
@@ -35,6 +36,10 @@ struct JobParams {
     // lost after each repair. The window keeps it in the settings value
     // "CompleteRepairedPackages".
     bool completePackages = true;
+    // Salvage writes at most this many bytes per byte of a package (one
+    // under 64 KiB counted as 64 KiB); past it the package is told as a zip
+    // bomb. The window keeps it in the settings value "BombRatio".
+    int64_t mostOutputPerByte = kMostOutputPerByte;
     // How the extraction asks for the room left on the working folder's
     // disk; empty asks the file system itself (tests set their own).
     DiskSpaceQuery diskSpace = {};

@@ -47,7 +47,7 @@ SalvageResult Salvage(const QString& path, const QString& folder, JobParams* par
     const std::atomic<int>& running = params->mainWnd->RunningFlag();
     return SalvagePackage(
         path, folder, [&running] { return running.load(std::memory_order_relaxed) != 0; },
-        recorded);
+        recorded, DefaultSalvageSteps(), params->mostOutputPerByte);
 }
 
 void KeepUnixModes(const std::vector<CentralEntry>& central, const MemberRecords& records,

@@ -97,6 +97,34 @@ TEST(CliOptions, Jobs) {
     }
 }
 
+// --bomb-ratio N in both spellings; 1000 when it is not given; anything but
+// a whole number from 1 to a million is a usage error that names the option.
+TEST(CliOptions, BombRatio) {
+    const struct {
+        QStringList args;
+        int64_t ratio;  // -1: refused
+    } cases[] = {
+        {{"a.odp"}, 1000},
+        {{"--bomb-ratio", "20", "a.odp"}, 20},
+        {{"--bomb-ratio=1", "a.odp"}, 1},
+        {{"--bomb-ratio", "1000000", "a.odp"}, 1000000},
+        {{"--bomb-ratio", "0", "a.odp"}, -1},
+        {{"--bomb-ratio=-5", "a.odp"}, -1},
+        {{"--bomb-ratio", "1000001", "a.odp"}, -1},
+        {{"--bomb-ratio", "lots", "a.odp"}, -1},
+        {{"a.odp", "--bomb-ratio"}, -1},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        const auto options = ParseCliOptions(c.args, &error);
+        ASSERT_EQ(options.has_value(), c.ratio >= 0) << c.args.join(' ').toStdString();
+        if (options)
+            EXPECT_EQ(options->mostOutputPerByte, c.ratio) << c.args.join(' ').toStdString();
+        else
+            EXPECT_TRUE(error.startsWith("--bomb-ratio")) << error.toStdString();
+    }
+}
+
 // --report FILE in both spellings, "-" for stdout (not taken for a file to
 // repair); a missing or empty name is a usage error.
 TEST(CliOptions, Report) {

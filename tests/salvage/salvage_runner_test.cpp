@@ -123,9 +123,11 @@ protected:
         return path;
     }
     // What the repair of the view's one row kept of its slides.
-    SalvageResult Repair(RecordingJobView& view, bool complete) {
+    SalvageResult Repair(RecordingJobView& view, bool complete,
+                         int64_t mostOutputPerByte = kMostOutputPerByte) {
         JobParams params{&control, &view};
         params.completePackages = complete;
+        params.mostOutputPerByte = mostOutputPerByte;
         EXPECT_TRUE(BeginRepairRun(&params));
         OneWorkerRunner runner;
         return RunRepair(&params, &runner).at(0).salvage;
@@ -202,6 +204,38 @@ TEST_F(Salvage, ReadingsPastTheBudgetAreSkippedAndToldAsGivenUp) {
     QString log;
     for (const auto& line : view.log) log += line.text;
     EXPECT_TRUE(log.contains("gave up: too many readings")) << log.toStdString();
+}
+
+// A picture of 1 MiB of zeros in a package of about 2 KiB, its CRC-32 wrong:
+// salvage inflates it again, a thousand times the package. The default lets
+// it; with at most 4 bytes per byte (a small package counts as 64 KiB) it is
+// refused as a zip bomb, and told so with that multiple.
+TEST_F(Salvage, ALowerBombRatioRefusesASmallBombAndSaysSo) {
+    const QByteArray zeros(1 << 20, '\0');
+    const QByteArray packed = PackageBuilder::RawDeflate(zeros, 9);
+    LocalHeader h;
+    h.name = "Pictures/zeros.png";
+    h.method = 8;
+    h.crc = PackageBuilder::Crc32(zeros) ^ 1;
+    h.compressedSize = uint32_t(packed.size());
+    h.uncompressedSize = uint32_t(zeros.size());
+    PackageBuilder p;
+    p.Stored("mimetype", kMime).Deflated("content.xml", ContentXml(2).bytes).Member(h, packed);
+    p.CentralDirectory();
+    ASSERT_LT(p.Size(), 4 << 10);
+    const QString path = Write(p.Bytes());
+
+    RecordingJobView plain({path});
+    EXPECT_FALSE(Repair(plain, true).refusedAsBomb);
+
+    RecordingJobView view({path});
+    const SalvageResult result = Repair(view, true, 4);
+    EXPECT_TRUE(result.refusedAsBomb);
+    EXPECT_EQ(result.mostOutputPerByte, 4);
+    QString log;
+    for (const auto& line : view.log) log += line.text;
+    EXPECT_TRUE(log.contains("refused as a zip bomb: it would write more than 4 times its own size"))
+        << log.toStdString();
 }
 
 // A member the directory names that the readings never got to is told

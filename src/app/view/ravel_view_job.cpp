@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <QThread>
 
+#include "app/app_settings.h"
 #include "app/controls/est_progress_ctrl.h"
 #include "app/controls/file_list_model.h"
 #include "app/controls/prompt_edit.h"
@@ -290,6 +291,7 @@ void CRavelView::OnRepairFiles() {
     m_jobParams.mainWnd = m_pControl;
     m_jobParams.view = this;
     m_jobParams.completePackages = m_bCompletePackages;
+    m_jobParams.mostOutputPerByte = ReadBombRatio();
     if (!BeginRepairRun(&m_jobParams)) return;
     m_bListRepaired = true;
     if (!StartWorker(&CRavelView::RepairThread)) {

@@ -73,7 +73,7 @@ QString CompletedLogLine(const QString& packagePath, const SalvageResult& salvag
         done << QString("cut short at byte %1, ").arg(ledger.CutShortAt()) + ledger.CutShortText();
     for (const QString& name : salvage.gaveUp) done << name + " unchecked (" + kGaveUpText + ")";
     if (salvage.readingsRanOut && salvage.gaveUp.isEmpty()) done << kGaveUpText;
-    if (salvage.refusedAsBomb) done << kBombText;
+    if (salvage.refusedAsBomb) done << BombText(salvage.mostOutputPerByte);
     if (salvage.noRoom) done << "members left out: no room on the working folder's disk";
     for (const auto& [name, own] : salvage.keptAs) done << KeptUnderOwnNameText(name, own);
     done << CompletionDone(completion);

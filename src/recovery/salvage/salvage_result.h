@@ -2,16 +2,20 @@
 
 #include <QList>
 #include <QPair>
+#include <QString>
 #include <QStringList>
 #include <cstdint>
 
 // What a member left unchecked is told as.
 inline constexpr char kGaveUpText[] = "gave up: too many readings";
-// What salvage may write for one package, in bytes per byte of it (never less
-// than 64 MiB), and what a package that would write more is told as.
+// What salvage may write for one package, by default, in bytes per byte of
+// it (a package under 64 KiB counts as 64 KiB), and what a package that
+// would write more is told as.
 inline constexpr int64_t kMostOutputPerByte = 1000;
-inline constexpr char kBombText[] =
-    "refused as a zip bomb: it would write more than 1000 times its own size";
+inline QString BombText(int64_t mostOutputPerByte) {
+    return QString("refused as a zip bomb: it would write more than %1 times its own size")
+        .arg(mostOutputPerByte);
+}
 
 // What salvage did for one repaired package; the completion log line and
 // the terminal's summary are built from it.
@@ -58,6 +62,7 @@ struct SalvageResult {
     // Salvage stopped writing: the package would have written more than a
     // multiple of its size (a zip bomb), or the disk would have run short.
     bool refusedAsBomb = false;
+    int64_t mostOutputPerByte = kMostOutputPerByte;  // the multiple it was held to
     bool noRoom = false;
     // Files that had the name of a folder (or a folder the name of the file
     // salvage put there), each with the name of its own it was given.

@@ -34,12 +34,13 @@ namespace salvage_run {
 constexpr uint16_t kMethodDeflate = 8;
 
 // What salvage may write for one package (its temporary files too), beyond
-// what the extraction wrote. Deflate gives at most about 1032 bytes for one,
-// so only members read over and over (overlapping, or named many times) get
-// there.
-inline int64_t WriteLimit(int64_t length) {
-    constexpr int64_t kLeastOutput = int64_t(64) << 20;
-    return std::max(kLeastOutput, length * kMostOutputPerByte);
+// what the extraction wrote: `perByte` times its length, a package under 64
+// KiB counted as 64 KiB (64 MiB at the default 1000). Deflate gives at most
+// about 1032 bytes for one, so only members read over and over (overlapping,
+// or named many times) get there.
+inline int64_t WriteLimit(int64_t length, int64_t perByte) {
+    constexpr int64_t kLeastLength = int64_t(64) << 10;
+    return std::max(kLeastLength, length) * perByte;
 }
 
 // What the readings of one package may read together: 64 times its bytes,
@@ -94,11 +95,12 @@ DamagedStream DamagedOf(const Member& m, const Attempt& attempt);
 class Runner {
 public:
     Runner(const QString& folder, const std::function<bool()>& keepRunning,
-           const SalvageSteps& steps, const MemberRecords* records)
+           const SalvageSteps& steps, const MemberRecords* records, int64_t mostOutputPerByte)
         : m_folder(folder),
           m_keepRunning(keepRunning),
           m_steps(steps),
           m_records(records),
+          m_mostOutputPerByte(mostOutputPerByte),
           m_room(folder, nullptr) {}
 
     SalvageResult Run(const QString& packagePath);
@@ -188,6 +190,7 @@ private:
     const std::function<bool()>& m_keepRunning;
     const SalvageSteps& m_steps;
     const MemberRecords* m_records;  // what the scan and the extraction recorded, if they did
+    const int64_t m_mostOutputPerByte;
     QString m_packagePath;
     platform::ReadOnlyFile m_package;
     bool m_openFailed = false;

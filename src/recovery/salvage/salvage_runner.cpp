@@ -75,7 +75,10 @@ bool Runner::Room(int64_t count) {
 }
 
 void Runner::NoteRefusal(WriteVerdict verdict) {
-    if (verdict == WriteVerdict::Bomb) m_result.refusedAsBomb = true;
+    if (verdict == WriteVerdict::Bomb) {
+        m_result.refusedAsBomb = true;
+        m_result.mostOutputPerByte = m_mostOutputPerByte;
+    }
     if (verdict == WriteVerdict::NoRoom) m_result.noRoom = true;
 }
 
@@ -85,7 +88,7 @@ SalvageResult Runner::Run(const QString& packagePath) {
     // needs bytes the scan did not keep.
     if (m_records && m_records->end.fileLength >= 0) m_length = m_records->end.fileLength;
     if (m_length >= 0 || OpenPackage()) {
-        m_room.LimitTotal(WriteLimit(m_length));
+        m_room.LimitTotal(WriteLimit(m_length, m_mostOutputPerByte));
         Survey();
         CheckExtracted();
         HearWitnesses();
@@ -134,9 +137,9 @@ SalvageResult SalvagePackage(const QString& packagePath, const QString& workingF
 
 SalvageResult SalvagePackage(const QString& packagePath, const QString& workingFolder,
                              const std::function<bool()>& keepRunning, const MemberRecords* records,
-                             const SalvageSteps& steps) {
+                             const SalvageSteps& steps, int64_t mostOutputPerByte) {
     QString folder = workingFolder;
     while (folder.endsWith('/')) folder.chop(1);
-    salvage_run::Runner runner(folder, keepRunning, steps, records);
+    salvage_run::Runner runner(folder, keepRunning, steps, records, mostOutputPerByte);
     return runner.Run(packagePath);
 }

@@ -25,6 +25,9 @@ SalvageResult SalvagePackage(const QString& packagePath, const QString& workingF
 // (`records`, when given): the package is not walked again, a file the
 // extraction summed is not read again, and the package is not even opened
 // when the checks find nothing to read in it beyond what the scan kept.
+// Past `mostOutputPerByte` times the package's length (see WriteLimit),
+// salvage writes nothing more and the package is told as a zip bomb.
 SalvageResult SalvagePackage(const QString& packagePath, const QString& workingFolder,
                              const std::function<bool()>& keepRunning, const MemberRecords* records,
-                             const SalvageSteps& steps = DefaultSalvageSteps());
+                             const SalvageSteps& steps = DefaultSalvageSteps(),
+                             int64_t mostOutputPerByte = kMostOutputPerByte);
