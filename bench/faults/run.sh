@@ -11,6 +11,7 @@
 # FAULTS_LIST=1 lists every copy pelmark-cli lost a member of.
 # FAULTS_NO_DIRECTORY=1 cuts every copy where its central directory began
 # (the local headers and descriptors are then the only witnesses).
+# FAULTS_ONLY_PELMARK=1 runs pelmark-cli alone (completion on), no peers.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$here/build}"
@@ -44,6 +45,11 @@ no_directory=()
 python3 "$faults" make "$work" "${decks[@]}" --data "$samples" "${no_directory[@]}"
 mkdir -p "$work/pelmark" "$work/walk" "$work/7z"
 ls "$work/copies"/*.odp | xargs -d '\n' "$cli" -j 1 -q --no-media -o "$work/pelmark" > /dev/null 2>&1 || true
+if [ -n "${FAULTS_ONLY_PELMARK:-}" ]; then
+  python3 "$faults" count "$work" pelmark "$work/pelmark" TORVEX_
+  python3 "$faults" report "$work" pelmark
+  exit 0
+fi
 ls "$work/copies"/*.odp | xargs -d '\n' "$cli" -j 1 -q --no-media --no-complete -o "$work/walk" > /dev/null 2>&1 || true
 # One 7z for all copies, each into a folder named after it.
 7z x -y -bso0 -bse0 -bsp0 -o"$work/7z/*" "$work/copies/*.odp" > /dev/null 2>&1 || true

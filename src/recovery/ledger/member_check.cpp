@@ -396,16 +396,20 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
     // A member with no file of its own may be in the package under another
     // name its bytes check out for (its local header's name took a hit and
     // a witness put it right): then it is not lost, only renamed.
+    // Both indexes are built only when some member is missing: a package of
+    // a million members would hold a list for each of them.
     QHash<QPair<int64_t, uint32_t>, QString> byBytes;
-    for (const MemberLedger::Row& row : ledger->Rows()) {
-        const QString path = PathOfName(row.name, moved);
-        if (path.isEmpty() || !row.Kept()) continue;
-        const Sum sum = sumOf(path);
-        if (sum.exists) byBytes.insert({sum.length, sum.crc}, row.name);
-    }
     QHash<int64_t, QStringList> namesAt;
-    for (auto it = headersOf.cbegin(); it != headersOf.cend(); ++it)
-        for (int64_t at : it.value()) namesAt[at] << it.key();
+    if (!missing.empty()) {
+        for (const MemberLedger::Row& row : ledger->Rows()) {
+            const QString path = PathOfName(row.name, moved);
+            if (path.isEmpty() || !row.Kept()) continue;
+            const Sum sum = sumOf(path);
+            if (sum.exists) byBytes.insert({sum.length, sum.crc}, row.name);
+        }
+        for (auto it = headersOf.cbegin(); it != headersOf.cend(); ++it)
+            for (int64_t at : it.value()) namesAt[at] << it.key();
+    }
     QStringList renamed, lost;
     for (const MemberLedger::Row* row : missing) {
         bool found = false;
