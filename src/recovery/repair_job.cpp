@@ -162,10 +162,15 @@ void RepairFile(const QString& path, bool rootUsable, JobParams* params, RowOutc
             if (file.Create(area.Comment()) == 0) file.Write(comment->constData(), comment->size());
         }
     }
+    // The package's central directory, read once for the steps that need it.
+    std::optional<std::vector<CentralEntry>> centralEntries;
+    const auto central = [&]() -> const std::vector<CentralEntry>& {
+        if (!centralEntries) centralEntries = CentralEntriesOfPackage(path, records.end);
+        return *centralEntries;
+    };
     // With the completion switch, the Unix modes the directory records go
     // into the package written from the folder, as the comment does.
-    if (params->completePackages)
-        KeepUnixModes(CentralEntriesOfPackage(path, records.end), records, area);
+    if (params->completePackages) KeepUnixModes(central(), records, area);
     if (!outcome->kind.presentation)
         view->AppendLog(path + " file is " + outcome->kind.description +
                             ", repaired as the package it is....\r\n",
@@ -200,7 +205,8 @@ void RepairFile(const QString& path, bool rootUsable, JobParams* params, RowOutc
         for (const auto& [name, own] : outcome->salvage.keptAs) moved.insert(name, own);
     }
     RecordLeftOut(outcome->leftOut, "left out, no room on the working folder's disk", &ledger);
-    CheckAgainstWitnesses(path, area.Folder(), records, moved, params->completePackages, &ledger);
+    CheckAgainstWitnesses(path, area.Folder(), records, central(), moved, params->completePackages,
+                          &ledger);
     if (params->completePackages) {
         // A plain zip gets no manifest and no stand-ins: nothing is added to it.
         if (!outcome->kind.plainZip) outcome->completion = CompletePackage(area);

@@ -232,12 +232,12 @@ void RecordCompletion(const CompletionResult& completion, MemberLedger* ledger) 
 }
 
 void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
-                           const MemberRecords& records, const QHash<QString, QString>& moved,
-                           bool complete, MemberLedger* ledger) {
+                           const MemberRecords& records, const std::vector<CentralEntry>& central,
+                           const QHash<QString, QString>& moved, bool complete,
+                           MemberLedger* ledger) {
     QHash<QString, std::vector<Recorded>> recorded;
     QHash<int64_t, QString> directoryAt;       // the name the directory gives each local header
     QHash<QString, QList<int64_t>> headersOf;  // where each name's local header is said to be
-    const std::vector<CentralEntry> central = CentralEntriesOfPackage(packagePath, records.end);
     // An entry names the member at its header as the walk does, when the
     // walk read the same name bytes there (a Unicode path field in one of
     // the two only is no other name).

@@ -3,9 +3,11 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class MemberLedger;
 struct MemberRecords;
+struct CentralEntry;
 struct SalvageResult;
 struct CompletionResult;
 
@@ -23,7 +25,7 @@ void RecordLeftOut(const QStringList& leftOut, const QString& why, MemberLedger*
 void RecordCompletion(const CompletionResult& completion, MemberLedger* ledger);
 
 // Checks, reading only, every member a witness names (the local headers the
-// scan met, the central directory, the manifest in `folder`) against the
+// scan met, the central directory `central`, the manifest in `folder`) against the
 // file `folder` holds for it: whole when its length and CRC-32 are what a
 // witness recorded. A member a step already settled keeps its fate where
 // the bytes bear it out; one that does not check out and that no step
@@ -32,5 +34,6 @@ void RecordCompletion(const CompletionResult& completion, MemberLedger* ledger);
 // instead (a name too long, a file with a folder's name). `complete` is the
 // completion switch, under which a Unicode path field names a member.
 void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
-                           const MemberRecords& records, const QHash<QString, QString>& moved,
-                           bool complete, MemberLedger* ledger);
+                           const MemberRecords& records, const std::vector<CentralEntry>& central,
+                           const QHash<QString, QString>& moved, bool complete,
+                           MemberLedger* ledger);

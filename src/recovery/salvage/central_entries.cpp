@@ -265,16 +265,16 @@ std::vector<CentralEntry> CentralEntriesOfPackage(const QString& packagePath, co
 QString StoredNameOfEntry(const CentralEntry& entry, const LocalHeaderRecord* walkedAt,
                           bool complete) {
     const NameEvidence bytesOnly{entry.flags, std::nullopt};
-    if (walkedAt) {
-        // The same bytes at the same header: the walk's name, whichever of
-        // the two Unicode path fields (the header's or the entry's) there is.
-        if (walkedAt->nameByUnicodeField
-                ? walkedAt->headerNameCrc ==
-                      Crc32(0, entry.name.constData(), size_t(entry.name.size()))
-                : StoredNameOfBytes(entry.name, bytesOnly, complete) == walkedAt->entry.name)
-            return walkedAt->entry.name;
-    }
+    // The same bytes at the same header: the walk's name, whichever of the
+    // two Unicode path fields (the header's or the entry's) there is.
+    if (walkedAt && walkedAt->nameByUnicodeField &&
+        walkedAt->headerNameCrc == Crc32(0, entry.name.constData(), size_t(entry.name.size())))
+        return walkedAt->entry.name;
+    QString name = StoredNameOfBytes(entry.name, bytesOnly, complete);
+    if ((walkedAt && !walkedAt->nameByUnicodeField && name == walkedAt->entry.name) ||
+        entry.unicodeName.isEmpty())
+        return name;
     NameEvidence evidence = bytesOnly;
-    if (!entry.unicodeName.isEmpty()) evidence.unicode = entry.unicodeName;
+    evidence.unicode = entry.unicodeName;
     return StoredNameOfBytes(entry.name, evidence, complete);
 }

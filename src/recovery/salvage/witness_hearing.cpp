@@ -145,10 +145,14 @@ void Runner::NameAsTheWalk(std::vector<CentralEntry>* central) const {
     for (const Member& m : m_members)
         if (m.record) walkedAt.insert(m.record->headerOffset, m.record);
     for (CentralEntry& e : *central) {
+        const LocalHeaderRecord* walked = walkedAt.value(e.headerOffset, nullptr);
+        // ASCII bytes with no Unicode path field on either side are named
+        // by themselves: nothing to do, for most directories every entry.
+        if (e.unicodeName.isEmpty() && !(walked && walked->nameByUnicodeField) &&
+            std::none_of(e.name.cbegin(), e.name.cend(), [](char c) { return c & 0x80; }))
+            continue;
         QByteArray name;
-        if (NameBytesOfStored(StoredNameOfEntry(e, walkedAt.value(e.headerOffset, nullptr), true),
-                              &name))
-            e.name = name;
+        if (NameBytesOfStored(StoredNameOfEntry(e, walked, true), &name)) e.name = name;
     }
 }
 
