@@ -220,6 +220,38 @@ std::vector<Case> Cases() {
           {"Pictures/a.png", BytesMadeBy(kPicture, kOurs, 0)},
           {"META-INF/manifest.xml", Bytes(manifest)}},
          RunResult::AllSavedLoss},
+        {"FolderEntryNameLengthOneBitOff",
+         "deck.odp",
+         [=] {
+             // A folder entry's name length took a hit: its header spells
+             // "Configurations2/prog", a file of no bytes that the directory
+             // does not name; the directory names the folder.
+             LocalHeader folder;
+             folder.name = "Configurations2/progressbar/";
+             folder.nameLength = uint16_t(folder.name.size() ^ 8);
+             return PackageBuilder()
+                 .Stored("mimetype", kMime)
+                 .Deflated("content.xml", content)
+                 .Member(folder, {})
+                 .Stored("Pictures/a.png", kPicture)
+                 .Deflated("META-INF/manifest.xml", manifest)
+                 .CentralDirectory()
+                 .Bytes();
+         },
+         // The folder back under the directory's name, and no file of the
+         // header's in the package or its manifest.
+         {{"mimetype", Bytes(kMime)},
+          {"content.xml", Bytes(content)},
+          {"Configurations2/progressbar/", Bytes("")},
+          {"Pictures/a.png", Bytes(kPicture)},
+          {"META-INF/manifest.xml", Bytes(manifest)}},
+         RunResult::AllWhole,
+         // The specified walk keeps no empty member.
+         {{"mimetype", Bytes(kMime)},
+          {"content.xml", Bytes(content)},
+          {"Pictures/a.png", Bytes(kPicture)},
+          {"META-INF/manifest.xml", Bytes(manifest)}},
+         RunResult::AllWhole},
         {"GoStyleDescriptors",
          "deck.odp",
          [=] {

@@ -376,9 +376,22 @@ std::vector<SettledMember> HearWitnesses(const platform::ReadOnlyFile& file, int
     for (const CentralEntry& e : central) {
         if (!keepRunning()) return settled;
         if (walkedOffsets.contains(e.headerOffset) || wholeNames.contains(e.name)) continue;
-        if (e.name.endsWith('/') ||
-            (e.compressedSize == 0 && e.uncompressedSize == 0 && e.method != zip::kMethodDeflated))
+        if (e.name.endsWith('/') || (e.compressedSize == 0 && e.uncompressedSize == 0 &&
+                                     e.method != zip::kMethodDeflated)) {
+            // Nothing to read; but a header there that spells another name
+            // (its name length took a hit, the name running on into the
+            // headers after it) made a file of that name, which takes the
+            // directory's name, or goes when that is a folder's.
+            const LocalFields local = ReadLocal(file, e.headerOffset);
+            if (local.read && local.signature && local.compressedSize == 0 &&
+                local.uncompressedSize == 0 && !local.name.isEmpty() && local.name != e.name) {
+                const QByteArray name = ChooseName(local.name, e.name, listedNames, noOthers);
+                if (name != local.name)
+                    settled.push_back(
+                        {name, e.headerOffset, std::nullopt, nullptr, false, local.name});
+            }
             continue;
+        }
         const LocalFields local = ReadLocal(file, e.headerOffset);
         if (!local.read) continue;
         Witnesses witnesses;

@@ -41,6 +41,9 @@ struct SettledMember {
     const LocalHeaderRecord* walked = nullptr;
     // Found inside the bytes another header claimed, where the walk moved over it.
     bool inClaim = false;
+    // A header that holds nothing, which the walk passed over without a
+    // record: the name it spells, under which the extraction made its file.
+    QByteArray headerName = QByteArray();
 };
 
 // Whether `a` and `b` are as long and differ in one bit.

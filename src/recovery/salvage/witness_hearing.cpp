@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "recovery/entry_extraction.h"
 #include "recovery/member_path.h"
 #include "recovery/salvage/central_entries.h"
 #include "recovery/salvage/claim_search.h"
@@ -65,6 +66,15 @@ bool Runner::Disputed(const std::vector<WalkedMember>& walked,
         if (!e || e->name != WalkedName(*w.record) || e->crc != w.crc ||
             e->uncompressedSize != w.size)
             return true;
+    }
+    // A file the extraction made that the directory names no member of (an
+    // empty member's or a folder entry's header whose name took a hit).
+    if (m_records) {
+        QSet<QByteArray> named;
+        named.reserve(qsizetype(central.size()));
+        for (const CentralEntry& e : central) named.insert(e.name);
+        for (auto it = m_records->written.cbegin(); it != m_records->written.cend(); ++it)
+            if (!named.contains(it.key().toLatin1())) return true;
     }
     // A directory entry with data whose member the walk did not keep (a
     // folder's entry holds none).
@@ -221,13 +231,26 @@ void Runner::Settle(const std::vector<CentralEntry>& central) {
     for (Member& m : m_members)
         if (!m.found && !byHeader.contains(m.headerOffset)) byHeader.insert(m.headerOffset, &m);
     QSet<QString> settledPaths, oldPaths;
+    QHash<QString, QString> keptFolders;  // a file that goes, and the folder entry's name
     for (const SettledMember& s : settled) {
         if (!Running()) return;
         const QString path = PathOf(StoredNameOfBytes(s.name));
-        const QString oldPath = s.walked ? PathOf(s.walked->entry.name) : QString();
+        const QString oldPath = s.walked                  ? PathOf(s.walked->entry.name)
+                                : !s.headerName.isEmpty() ? PathOf(StoredNameOfBytes(s.headerName))
+                                                          : QString();
         if (path.isEmpty()) {
-            // A folder's entry whose name lied: the file made of it goes.
-            if (!oldPath.isEmpty()) oldPaths.insert(oldPath);
+            // A folder's entry whose name lied: the file made of it goes,
+            // with the folders its name made below the entry's own.
+            if (!oldPath.isEmpty()) {
+                oldPaths.insert(oldPath);
+                if (s.name.endsWith('/')) keptFolders.insert(oldPath, QString::fromLatin1(s.name));
+            }
+            // The folder the directory names is made, as its header would have.
+            if (!s.headerName.isEmpty() && s.name.endsWith('/')) {
+                QString folder = StoredNameOfBytes(s.name);
+                CreateEntryFolders(m_folder, folder, nullptr);
+                m_folderChanged = true;
+            }
             if (Member* m = byHeader.value(s.headerOffset, nullptr)) m->settled = true;
             continue;
         }
@@ -285,6 +308,13 @@ void Runner::Settle(const std::vector<CentralEntry>& central) {
     for (const QString& old : oldPaths) {
         if (settledPaths.contains(old) || owned.contains(old)) continue;
         platform::DeleteFile(FullPath(old));
+        // The folders the lying name made, left empty, go too; the entry's
+        // own stay.
+        if (const auto entry = keptFolders.constFind(old); entry != keptFolders.cend())
+            for (qsizetype cut = old.lastIndexOf('/'); cut > 0; cut = old.lastIndexOf('/', cut - 1))
+                if (entry->startsWith(old.left(cut) + '/') ||
+                    !platform::RemoveFolder(FullPath(old.left(cut))))
+                    break;
         m_whole.remove(old);
         m_verified.remove(old);
         m_folderChanged = true;
