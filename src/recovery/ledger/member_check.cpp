@@ -1,6 +1,7 @@
 #include "recovery/ledger/member_check.h"
 
 #include <QFile>
+#include <QSet>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cstring>
@@ -398,8 +399,15 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
     // a witness put it right): then it is not lost, only renamed.
     // Both indexes are built only when some member is missing: a package of
     // a million members would hold a list for each of them.
-    QHash<QPair<int64_t, uint32_t>, QString> byBytes;
-    QHash<int64_t, QStringList> namesAt;
+    // The second holds, for each local header, the names it is given that
+    // something else backs (the manifest, or a name every package has: a
+    // header's name one bit off is otherwise the hit one), by the length
+    // and CRC-32 of the file each leads to. A directory whose entries all
+    // point at one header makes that header's names as many as its entries.
+    using Bytes = QPair<int64_t, uint32_t>;
+    QHash<Bytes, QString> byBytes;
+    QHash<int64_t, QHash<Bytes, QStringList>> backedAt;
+    const QSet<QString> listedSet(listed.cbegin(), listed.cend());
     if (!missing.empty()) {
         for (const MemberLedger::Row& row : ledger->Rows()) {
             const QString path = PathOfName(row.name, moved);
@@ -407,8 +415,19 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
             const Sum sum = sumOf(path);
             if (sum.exists) byBytes.insert({sum.length, sum.crc}, row.name);
         }
-        for (auto it = headersOf.cbegin(); it != headersOf.cend(); ++it)
-            for (int64_t at : it.value()) namesAt[at] << it.key();
+        for (auto it = headersOf.cbegin(); it != headersOf.cend(); ++it) {
+            const QString& name = it.key();
+            if (!listedSet.contains(name) && name != QLatin1String("mimetype") &&
+                name != kManifest)
+                continue;
+            // The other name may be no row of its own: the header's, when
+            // the directory named the member otherwise.
+            const MemberLedger::Row* other = ledger->Find(name);
+            if (other && !other->Kept()) continue;
+            const Sum sum = sumOf(PathOfName(name, moved));
+            if (!sum.exists) continue;
+            for (int64_t at : it.value()) backedAt[at][{sum.length, sum.crc}] << name;
+        }
     }
     QStringList renamed, lost;
     for (const MemberLedger::Row* row : missing) {
@@ -417,22 +436,14 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
         const uint8_t others =
             MemberLedger::kCentralDirectory | MemberLedger::kManifest | MemberLedger::kReference;
         for (int64_t at :
-             listed.contains(row->name) ? QList<int64_t>() : headersOf.value(row->name)) {
-            for (const QString& name : namesAt.value(at)) {
-                // The other name may be no row of its own: the header's,
-                // when the directory named the member otherwise.
-                const MemberLedger::Row* other = ledger->Find(name);
-                if (found || name == row->name || (other && !other->Kept())) continue;
-                // Only a name something else backs (the manifest, or a name
-                // every package has) beats the missing one: a header's name
-                // one bit off is otherwise the hit one.
-                if (!listed.contains(name) && name != QLatin1String("mimetype") &&
-                    name != kManifest)
-                    continue;
-                const Sum sum = sumOf(PathOfName(name, moved));
-                for (const Recorded& check : recorded.value(row->name))
-                    if (!found && sum.exists && check.size == uint64_t(sum.length) &&
-                        check.crc == sum.crc) {
+             listedSet.contains(row->name) ? QList<int64_t>() : headersOf.value(row->name)) {
+            const auto backed = backedAt.constFind(at);
+            if (found || backed == backedAt.cend()) continue;
+            for (const Recorded& check : recorded.value(row->name)) {
+                const auto names = backed->constFind({int64_t(check.size), check.crc});
+                if (found || names == backed->cend()) continue;
+                for (const QString& name : *names)
+                    if (!found && name != row->name) {
                         // One member under two names at one header: its bytes
                         // came back under the other, which no manifest contradicts.
                         renamed << row->name << name;
