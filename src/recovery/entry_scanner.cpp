@@ -36,6 +36,50 @@ int64_t ReadField(const platform::ReadOnlyFile& file, int64_t length, int64_t of
 // A member written with zip64 sizes keeps the marker in its header and the
 // real sizes in the zip64 extra field. Returns false when the extra field
 // has no such record.
+// Whether the four bytes at `p` are the signature of a local or central header.
+bool StartsHeader(const unsigned char* p) {
+    return zip::IsSignature(p, zip::RecordKind::LocalHeader) ||
+           zip::IsSignature(p, zip::RecordKind::CentralHeader);
+}
+
+// The length of the name of a header that holds nothing (a folder entry, as
+// its bytes show) when its name length took a hit, or -1 when it did not
+// or nothing shows it. Too long, the name runs on into the next header: it
+// ends at the "/" before that header's signature. Too short, the rest of
+// the name, printable and ending in "/", lies between it and the next
+// header's signature; 0 when only its last byte took the hit (one bit off
+// the "/"). `name` holds the `nameRead` bytes the length gave.
+int64_t FolderNameLength(const platform::ReadOnlyFile& file, int64_t length, int64_t nameStart,
+                         const unsigned char* name, int64_t nameRead,
+                         std::vector<unsigned char>* rest) {
+    for (int64_t i = 0; i + zip::kSignatureBytes < nameRead; ++i)
+        if (name[i] == '/' && StartsHeader(name + i + 1)) return i + 1;
+    if (nameRead == 0 || name[nameRead - 1] == '/') return -1;
+    constexpr int64_t kMostRest = 255;
+    rest->resize(size_t(kMostRest + zip::kSignatureBytes));
+    const int64_t got =
+        ReadField(file, length, nameStart + nameRead, rest->data(), int64_t(rest->size()));
+    // Its last byte one bit off the "/" a folder's name ends in, the next
+    // header right after it: the "/" took the hit. (Not an "o", which ends
+    // many a name of an empty file.)
+    const unsigned char last = name[nameRead - 1];
+    const unsigned char off = last ^ '/';
+    if (got >= zip::kSignatureBytes && StartsHeader(rest->data()) && last != 'o' &&
+        (off & (off - 1)) == 0) {
+        rest->clear();
+        return 0;
+    }
+    for (int64_t g = 0; g + zip::kSignatureBytes < got && g < kMostRest; ++g) {
+        const unsigned char b = (*rest)[size_t(g)];
+        if (b < 0x20 || b >= 0x7F) return -1;
+        if (b == '/' && StartsHeader(rest->data() + g + 1)) {
+            rest->resize(size_t(g + 1));
+            return nameRead + g + 1;
+        }
+    }
+    return -1;
+}
+
 bool ReadZip64Sizes(const platform::ReadOnlyFile& file, int64_t length, int64_t extraStart,
                     uint16_t extraLength, bool wantUncompressed, bool wantCompressed,
                     uint64_t* uncompressed, uint64_t* compressed) {
@@ -153,9 +197,27 @@ bool WalkLocalHeaders(const platform::ReadOnlyFile& file, const std::function<bo
         // Only the first characters that fit the record are kept; the reader
         // still moves over the whole name.
         unsigned char nameBytes[kMaxStoredNameChars] = {};
-        const int64_t nameRead = ReadField(file, length, position, nameBytes,
-                                           std::min<int64_t>(nameLength, kMaxStoredNameChars));
-        const int64_t extraStart = std::min<int64_t>(position + nameLength, length);
+        int64_t nameRead = ReadField(file, length, position, nameBytes,
+                                     std::min<int64_t>(nameLength, kMaxStoredNameChars));
+        int64_t extraStart = std::min<int64_t>(position + nameLength, length);
+        // A folder entry whose name length took a hit would make a file of
+        // a name cut short or run on: with the completion switch, its name
+        // is as long as its bytes show.
+        if (complete && h.compressedSize == 0 && h.uncompressedSize == 0 &&
+            method == zip::kMethodStored && extraLength == 0 &&
+            !(h.flags & zip::kFlagSizesFollow) &&
+            nameRead == std::min<int64_t>({nameLength, kMaxStoredNameChars, length - position})) {
+            std::vector<unsigned char> rest;
+            const int64_t folderName =
+                FolderNameLength(file, length, position, nameBytes, nameRead, &rest);
+            if (folderName == 0) nameBytes[nameRead - 1] = '/';  // its last byte took the hit
+            if (folderName > 0 && folderName <= kMaxStoredNameChars) {
+                if (folderName > nameRead)
+                    std::copy(rest.begin(), rest.end(), nameBytes + nameRead);
+                nameRead = folderName;
+                extraStart = std::min<int64_t>(position + folderName, length);
+            }
+        }
         // A Unicode path field for the name the header holds names the
         // member (with the completion switch) or says which of its "\"
         // bytes are separators: the header's bytes are then some old code

@@ -184,6 +184,43 @@ const QByteArray kCipher = PackageBuilder::Incompressible(12 + 6, 33);
 const QByteArray kSoftSjis = "\x83\x5C\x83\x74\x83\x67";
 const QByteArray kSoftUtf8 = "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88";
 
+// Where a folder entry's header took its hit.
+enum class Hit { ShorterName, LongerName, LastByte };
+
+// A deck with the folder entry "Configurations2/progressbar/" whose header
+// took `hit`: its name length one bit off (the name cut short, or running on
+// into the next header), or its "/" one bit off.
+QByteArray FolderEntryHit(const QByteArray& content, const QByteArray& manifest, Hit hit,
+                          bool directory) {
+    LocalHeader folder;
+    folder.name = "Configurations2/progressbar/";
+    if (hit == Hit::ShorterName) folder.nameLength = uint16_t(folder.name.size() ^ 8);
+    if (hit == Hit::LongerName) folder.nameLength = uint16_t(folder.name.size() ^ 32);
+    PackageBuilder p;
+    p.Stored("mimetype", kMime).Deflated("content.xml", content).Member(folder, {});
+    p.Stored("Pictures/a.png", kPicture).Deflated("META-INF/manifest.xml", manifest);
+    if (directory) p.CentralDirectory();
+    QByteArray bytes = p.Bytes();
+    if (hit == Hit::LastByte) {
+        const PackageBuilder::Placed& placed = p.Members().at(2);
+        bytes[qsizetype(placed.dataOffset - 1)] = char('/' ^ 1);
+    }
+    return bytes;
+}
+
+QMap<QByteArray, Expected> FolderEntryGone(const QByteArray& content, const QByteArray& manifest) {
+    return {{"mimetype", Bytes(kMime)},
+            {"content.xml", Bytes(content)},
+            {"Pictures/a.png", Bytes(kPicture)},
+            {"META-INF/manifest.xml", Bytes(manifest)}};
+}
+
+QMap<QByteArray, Expected> FolderEntryBack(const QByteArray& content, const QByteArray& manifest) {
+    QMap<QByteArray, Expected> members = FolderEntryGone(content, manifest);
+    members.insert("Configurations2/progressbar/", Bytes(""));
+    return members;
+}
+
 std::vector<Case> Cases() {
     const QByteArray content = Content("a.png");
     const QByteArray manifest = Manifest("a.png");
@@ -220,38 +257,33 @@ std::vector<Case> Cases() {
           {"Pictures/a.png", BytesMadeBy(kPicture, kOurs, 0)},
           {"META-INF/manifest.xml", Bytes(manifest)}},
          RunResult::AllSavedLoss},
-        {"FolderEntryNameLengthOneBitOff",
-         "deck.odp",
-         [=] {
-             // A folder entry's name length took a hit: its header spells
-             // "Configurations2/prog", a file of no bytes that the directory
-             // does not name; the directory names the folder.
-             LocalHeader folder;
-             folder.name = "Configurations2/progressbar/";
-             folder.nameLength = uint16_t(folder.name.size() ^ 8);
-             return PackageBuilder()
-                 .Stored("mimetype", kMime)
-                 .Deflated("content.xml", content)
-                 .Member(folder, {})
-                 .Stored("Pictures/a.png", kPicture)
-                 .Deflated("META-INF/manifest.xml", manifest)
-                 .CentralDirectory()
-                 .Bytes();
-         },
+        {"FolderEntryNameLengthOneBitOff", "deck.odp",
+         [=] { return FolderEntryHit(content, manifest, Hit::ShorterName, true); },
          // The folder back under the directory's name, and no file of the
          // header's in the package or its manifest.
-         {{"mimetype", Bytes(kMime)},
-          {"content.xml", Bytes(content)},
-          {"Configurations2/progressbar/", Bytes("")},
-          {"Pictures/a.png", Bytes(kPicture)},
-          {"META-INF/manifest.xml", Bytes(manifest)}},
-         RunResult::AllWhole,
+         FolderEntryBack(content, manifest), RunResult::AllWhole,
          // The specified walk keeps no empty member.
+         FolderEntryGone(content, manifest), RunResult::AllWhole},
+        // With no directory, the header's own bytes say how long the name is.
+        {"FolderEntryNameShorterNoDirectory", "deck.odp",
+         [=] { return FolderEntryHit(content, manifest, Hit::ShorterName, false); },
+         FolderEntryBack(content, manifest), RunResult::AllWhole,
+         FolderEntryGone(content, manifest), RunResult::AllWhole},
+        {"FolderEntryNameRunsOnNoDirectory",
+         "deck.odp",
+         [=] { return FolderEntryHit(content, manifest, Hit::LongerName, false); },
+         FolderEntryBack(content, manifest),
+         RunResult::AllWhole,
+         // The specified walk reads the picture's header as part of the
+         // name and loses the picture; the ledger tells it.
          {{"mimetype", Bytes(kMime)},
           {"content.xml", Bytes(content)},
-          {"Pictures/a.png", Bytes(kPicture)},
           {"META-INF/manifest.xml", Bytes(manifest)}},
-         RunResult::AllWhole},
+         RunResult::AllSavedLoss},
+        {"FolderEntrySlashOneBitOffNoDirectory", "deck.odp",
+         [=] { return FolderEntryHit(content, manifest, Hit::LastByte, false); },
+         FolderEntryBack(content, manifest), RunResult::AllWhole,
+         FolderEntryGone(content, manifest), RunResult::AllWhole},
         {"GoStyleDescriptors",
          "deck.odp",
          [=] {
