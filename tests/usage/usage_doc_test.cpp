@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -108,6 +110,28 @@ TEST(FillTemplate, FillsEveryFieldAndRefusesAnUnknownOne) {
     EXPECT_EQ(filled, "a 1 b 21 mail@host @(odp) @");
     EXPECT_FALSE(usage::FillTemplate("@X@ @NOPE@", {{"X", "1"}}, &filled, &missing));
     EXPECT_EQ(missing, "NOPE");
+}
+
+// The help page's section on the terminal program names every option and
+// every exit status the program has, so the page cannot fall behind it.
+TEST(HelpPage, NamesEveryOptionAndExitStatusOfTheTerminalProgram) {
+    std::ifstream in(PELMARK_HELP_PAGE);
+    ASSERT_TRUE(in) << PELMARK_HELP_PAGE;
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t begin = page.find("<section id=\"cli\">");
+    ASSERT_NE(begin, std::string::npos);
+    const std::string section = page.substr(begin, page.find("</section>", begin) - begin);
+    for (const OptionDoc& option : CliProgramDoc().options) {
+        EXPECT_NE(section.find("<code>--" + option.longName), std::string::npos) << option.longName;
+        if (option.shortName) {
+            EXPECT_NE(section.find(std::string("<code>-") + option.shortName + "</code>"),
+                      std::string::npos)
+                << option.shortName;
+        }
+    }
+    for (const usage::ExitStatusDoc& status : CliProgramDoc().exitStatuses)
+        EXPECT_NE(section.find("<code>" + status.code + "</code>"), std::string::npos)
+            << status.code;
 }
 
 }  // namespace
