@@ -11,6 +11,7 @@
 #include "recovery/salvage/member_readings.h"
 #include "recovery/salvage/member_witnesses.h"
 #include "recovery/work_area.h"
+#include "support/deck_xml.h"
 #include "support/one_row_repair.h"
 #include "support/package_builder.h"
 #include "support/private_temp_dir.h"
@@ -20,16 +21,8 @@
 namespace {
 
 const QByteArray kMime = "application/vnd.oasis.opendocument.presentation";
-const QByteArray kContent =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content "
-    "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\"><office:body>"
-    "<office:presentation><draw:page draw:name=\"one\"/><draw:page draw:name=\"two\"/>"
-    "</office:presentation></office:body></office:document-content>";
-const QByteArray kStyles =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles "
-    "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"><office:styles/>"
-    "</office:document-styles>";
+const QByteArray kContent = TwoSlideContentXml();
+const QByteArray kStyles = EmptyStylesXml();
 const QByteArray kManifest =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest:manifest "
     "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"

@@ -121,3 +121,17 @@ int64_t CompressedOffsetOf(const QByteArray& packed, int64_t output) {
     inflateEnd(&z);
     return at;
 }
+
+QByteArray TwoSlideContentXml() {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content "
+           "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\"><office:body>"
+           "<office:presentation><draw:page draw:name=\"one\"/><draw:page draw:name=\"two\"/>"
+           "</office:presentation></office:body></office:document-content>";
+}
+
+QByteArray EmptyStylesXml() {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles "
+           "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"><office:styles/>"
+           "</office:document-styles>";
+}

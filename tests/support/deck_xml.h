@@ -24,3 +24,8 @@ QByteArray DeckWithEmbeddedPicture(int slides, int slide, int pictureBytes, uint
 // The first byte of the raw Deflate stream `packed` whose bits take its
 // output past `output` bytes.
 int64_t CompressedOffsetOf(const QByteArray& packed, int64_t output);
+
+// A content.xml with two empty slides ("one" and "two"), and a styles.xml
+// with no style, each a line of XML declaration first.
+QByteArray TwoSlideContentXml();
+QByteArray EmptyStylesXml();
