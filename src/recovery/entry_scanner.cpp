@@ -47,8 +47,9 @@ bool StartsHeader(const unsigned char* p) {
 // or nothing shows it. Too long, the name runs on into the next header: it
 // ends at the "/" before that header's signature. Too short, the rest of
 // the name, printable and ending in "/", lies between it and the next
-// header's signature; 0 when only its last byte took the hit (one bit off
-// the "/"). `name` holds the `nameRead` bytes the length gave.
+// header's signature. (A "/" one bit off is not read back: an empty file
+// may end in any of the bytes one bit off it.) `name` holds the `nameRead`
+// bytes the length gave.
 int64_t FolderNameLength(const platform::ReadOnlyFile& file, int64_t length, int64_t nameStart,
                          const unsigned char* name, int64_t nameRead,
                          std::vector<unsigned char>* rest) {
@@ -59,16 +60,6 @@ int64_t FolderNameLength(const platform::ReadOnlyFile& file, int64_t length, int
     rest->resize(size_t(kMostRest + zip::kSignatureBytes));
     const int64_t got =
         ReadField(file, length, nameStart + nameRead, rest->data(), int64_t(rest->size()));
-    // Its last byte one bit off the "/" a folder's name ends in, the next
-    // header right after it: the "/" took the hit. (Not an "o", which ends
-    // many a name of an empty file.)
-    const unsigned char last = name[nameRead - 1];
-    const unsigned char off = last ^ '/';
-    if (got >= zip::kSignatureBytes && StartsHeader(rest->data()) && last != 'o' &&
-        (off & (off - 1)) == 0) {
-        rest->clear();
-        return 0;
-    }
     for (int64_t g = 0; g + zip::kSignatureBytes < got && g < kMostRest; ++g) {
         const unsigned char b = (*rest)[size_t(g)];
         if (b < 0x20 || b >= 0x7F) return -1;
@@ -210,7 +201,6 @@ bool WalkLocalHeaders(const platform::ReadOnlyFile& file, const std::function<bo
             std::vector<unsigned char> rest;
             const int64_t folderName =
                 FolderNameLength(file, length, position, nameBytes, nameRead, &rest);
-            if (folderName == 0) nameBytes[nameRead - 1] = '/';  // its last byte took the hit
             if (folderName > 0 && folderName <= kMaxStoredNameChars) {
                 if (folderName > nameRead)
                     std::copy(rest.begin(), rest.end(), nameBytes + nameRead);

@@ -280,10 +280,19 @@ std::vector<Case> Cases() {
           {"content.xml", Bytes(content)},
           {"META-INF/manifest.xml", Bytes(manifest)}},
          RunResult::AllSavedLoss},
-        {"FolderEntrySlashOneBitOffNoDirectory", "deck.odp",
+        // Its "/" one bit off: nothing tells it from an empty file whose
+        // name ends so. It is kept as one, and the manifest lists it.
+        {"FolderEntrySlashOneBitOffNoDirectory",
+         "deck.odp",
          [=] { return FolderEntryHit(content, manifest, Hit::LastByte, false); },
-         FolderEntryBack(content, manifest), RunResult::AllWhole,
-         FolderEntryGone(content, manifest), RunResult::AllWhole},
+         {{"mimetype", Bytes(kMime)},
+          {"content.xml", Bytes(content)},
+          {"Configurations2/progressbar.", Bytes("")},
+          {"Pictures/a.png", Bytes(kPicture)},
+          {"META-INF/manifest.xml", Bytes("<rebuilt>")}},
+         RunResult::AllWhole,
+         FolderEntryGone(content, manifest),
+         RunResult::AllWhole},
         {"GoStyleDescriptors",
          "deck.odp",
          [=] {
