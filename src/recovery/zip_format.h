@@ -6,6 +6,7 @@
 // take them from here; records are read through zip::Cursor.
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace zip {
 
@@ -32,6 +33,17 @@ inline bool IsSignature(const unsigned char* p, RecordKind kind) {
     const uint32_t s = Signature(kind);
     return p[0] == (s & 0xFF) && p[1] == ((s >> 8) & 0xFF) && p[2] == ((s >> 16) & 0xFF) &&
            p[3] == (s >> 24);
+}
+
+// Whether the four bytes at `p` start a record that may follow a member's
+// data: the next local header, the central directory, its end records or a
+// data descriptor. A claim that ends there has a size that fits.
+inline bool StartsRecordAfterData(const unsigned char* p) {
+    for (const RecordKind kind :
+         {RecordKind::LocalHeader, RecordKind::CentralHeader, RecordKind::EndRecord,
+          RecordKind::Descriptor, RecordKind::Zip64EndRecord})
+        if (IsSignature(p, kind)) return true;
+    return false;
 }
 
 // The local file header: 30 bytes, then the name, then the extra field.

@@ -78,8 +78,8 @@ QStringList ManifestNames(const QString& path) {
 // in the middle of a local header. -1 when the last member ends whole (a
 // file cut where its directory began lost no member), and `inside` names
 // the member cut short, `insideHeader` where its header is.
-int64_t CutShortAt(const QString& packagePath, const MemberRecords& records, QString* inside,
-                   int64_t* insideHeader) {
+int64_t CutShortAt(const platform::ReadOnlyFile& file, const MemberRecords& records,
+                   QString* inside, int64_t* insideHeader) {
     const int64_t length = records.end.fileLength;
     if (length <= 0) return -1;
     int64_t lastEnd = 0;  // where the last member the walk met ends
@@ -108,9 +108,8 @@ int64_t CutShortAt(const QString& packagePath, const MemberRecords& records, QSt
     // the first bytes of its signature) is a member cut short.
     const int64_t rest = std::min<int64_t>(length - lastEnd, zip::local::kSize);
     if (rest <= 0 || lastEnd < 0) return -1;
-    platform::ReadOnlyFile file;
     unsigned char bytes[zip::local::kSize] = {};
-    if (file.Open(packagePath) != 0 || file.ReadAt(lastEnd, bytes, rest) != rest) return -1;
+    if (!file.IsOpen() || file.ReadAt(lastEnd, bytes, rest) != rest) return -1;
     static const unsigned char signature[zip::kSignatureBytes] = {'P', 'K', 3, 4};
     const int64_t compared = std::min<int64_t>(rest, zip::kSignatureBytes);
     if (std::memcmp(bytes, signature, size_t(compared)) != 0) return -1;
@@ -283,6 +282,9 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
     // after it and the walk never meets them: the headers inside the
     // bytes of a member that did not come out as its header records still
     // name them.
+    // With no directory, the package itself is read again: once opened.
+    platform::ReadOnlyFile package;
+    if (central.empty()) package.Open(packagePath);
     int64_t lastSwallowed = -1;
     if (central.empty()) {
         std::vector<ByteRange> claims;
@@ -299,7 +301,7 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
             claims.push_back({int64_t(r.entry.dataOffset),
                               int64_t(r.entry.dataOffset) + int64_t(r.entry.compressedSize)});
         }
-        for (const SwallowedHeader& h : HeadersInsideClaims(packagePath, std::move(claims))) {
+        for (const SwallowedHeader& h : HeadersInsideClaims(package, std::move(claims))) {
             lastSwallowed = std::max(lastSwallowed, h.headerOffset);
             if (PathOfName(h.name, moved).isEmpty()) continue;
             ledger->Name(h.name, MemberLedger::kLocalHeader);
@@ -417,8 +419,7 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
         }
         for (auto it = headersOf.cbegin(); it != headersOf.cend(); ++it) {
             const QString& name = it.key();
-            if (!listedSet.contains(name) && name != QLatin1String("mimetype") &&
-                name != kManifest)
+            if (!listedSet.contains(name) && name != QLatin1String("mimetype") && name != kManifest)
                 continue;
             // The other name may be no row of its own: the header's, when
             // the directory named the member otherwise.
@@ -480,7 +481,7 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
     QString inside;
     int64_t insideHeader = -1;
     if (const int64_t at =
-            central.empty() ? CutShortAt(packagePath, records, &inside, &insideHeader) : -1;
+            central.empty() ? CutShortAt(package, records, &inside, &insideHeader) : -1;
         at >= 0) {
         const MemberLedger::Row* row = inside.isEmpty() ? nullptr : ledger->Find(inside);
         // Headers inside the bytes it claims: its size took a hit, and the

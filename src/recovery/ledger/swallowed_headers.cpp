@@ -10,13 +10,6 @@ namespace {
 constexpr int64_t kBlock = int64_t(1) << 20;
 constexpr int kMaxNameBytes = 512;
 
-// Whether the bytes at `p` start a record a member's data is followed by.
-bool StartsRecord(const unsigned char* p) {
-    if (p[0] != zip::kSignatureP || p[1] != zip::kSignatureK) return false;
-    return (p[2] == 1 && p[3] == 2) || (p[2] == 3 && p[3] == 4) || (p[2] == 5 && p[3] == 6) ||
-           (p[2] == 7 && p[3] == 8);
-}
-
 bool PlausibleName(const unsigned char* name, int length) {
     if (length <= 0 || length > kMaxNameBytes) return false;
     for (int i = 0; i < length; ++i)
@@ -26,11 +19,10 @@ bool PlausibleName(const unsigned char* name, int length) {
 
 }  // namespace
 
-std::vector<SwallowedHeader> HeadersInsideClaims(const QString& packagePath,
+std::vector<SwallowedHeader> HeadersInsideClaims(const platform::ReadOnlyFile& file,
                                                  std::vector<ByteRange> claims) {
     std::vector<SwallowedHeader> found;
-    platform::ReadOnlyFile file;
-    if (claims.empty() || file.Open(packagePath) != 0) return found;
+    if (claims.empty()) return found;
     const int64_t length = file.Size();
     // A claim that ends where a record starts has a size that fits: its
     // bytes are its own, damaged or not.
@@ -39,7 +31,7 @@ std::vector<SwallowedHeader> HeadersInsideClaims(const QString& packagePath,
                                     unsigned char at[zip::kSignatureBytes] = {};
                                     return claim.end + zip::kSignatureBytes <= length &&
                                            file.ReadAt(claim.end, at, sizeof at) == sizeof at &&
-                                           StartsRecord(at);
+                                           zip::StartsRecordAfterData(at);
                                 }),
                  claims.end());
     std::sort(claims.begin(), claims.end(),
@@ -59,8 +51,7 @@ std::vector<SwallowedHeader> HeadersInsideClaims(const QString& packagePath,
             const int64_t scan = std::min<int64_t>(got, claim.end - at);
             for (int64_t i = 0; i < scan && i + zip::kSignatureBytes <= got; ++i) {
                 const unsigned char* p = block.data() + i;
-                if (p[0] != zip::kSignatureP || p[1] != zip::kSignatureK || p[2] != 3 || p[3] != 4)
-                    continue;
+                if (!zip::IsSignature(p, zip::RecordKind::LocalHeader)) continue;
                 zip::Cursor c(p, size_t(got - i));
                 c.Skip(zip::kSignatureBytes);
                 const zip::LocalHeaderFields f = zip::ReadLocalHeaderFields(c);

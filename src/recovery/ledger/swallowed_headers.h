@@ -10,6 +10,10 @@
 
 #include "recovery/salvage/byte_range.h"
 
+namespace platform {
+class ReadOnlyFile;
+}
+
 struct SwallowedHeader {
     int64_t headerOffset = 0;
     QString name;  // as stored, one character per byte, "/" between levels
@@ -24,5 +28,5 @@ struct SwallowedHeader {
 // Each byte of the file is read at most once, however the claims overlap.
 // A header counts when its name is plausible (printable, not too long) and
 // it fits the file.
-std::vector<SwallowedHeader> HeadersInsideClaims(const QString& packagePath,
+std::vector<SwallowedHeader> HeadersInsideClaims(const platform::ReadOnlyFile& file,
                                                  std::vector<ByteRange> claims);

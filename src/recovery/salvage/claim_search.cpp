@@ -85,12 +85,7 @@ bool ClaimHolds(const WalkedClaim& claim, int64_t length,
     if (r.descriptorFound && r.descriptorOffset == end) return true;
     unsigned char bytes[zip::kSignatureBytes];
     if (!peek(end, bytes)) return true;  // nothing to read it by
-    using zip::RecordKind;
-    for (const RecordKind kind :
-         {RecordKind::LocalHeader, RecordKind::CentralHeader, RecordKind::EndRecord,
-          RecordKind::Descriptor, RecordKind::Zip64EndRecord})
-        if (zip::IsSignature(bytes, kind)) return true;
-    return false;
+    return zip::StartsRecordAfterData(bytes);
 }
 
 std::vector<SettledMember> SearchClaims(const platform::ReadOnlyFile& file, int64_t length,

@@ -67,14 +67,17 @@ bool Runner::Disputed(const std::vector<WalkedMember>& walked,
             e->uncompressedSize != w.size)
             return true;
     }
-    // A file the extraction made that the directory names no member of (an
-    // empty member's or a folder entry's header whose name took a hit).
+    // An empty file the extraction made that the directory names no member
+    // of (an empty member's or a folder entry's header whose name took a
+    // hit); the files with bytes are the walked members, checked above.
     if (m_records) {
         QSet<QByteArray> named;
-        named.reserve(qsizetype(central.size()));
-        for (const CentralEntry& e : central) named.insert(e.name);
-        for (auto it = m_records->written.cbegin(); it != m_records->written.cend(); ++it)
+        for (auto it = m_records->written.cbegin(); it != m_records->written.cend(); ++it) {
+            if (it->length != 0) continue;
+            if (named.isEmpty())
+                for (const CentralEntry& e : central) named.insert(e.name);
             if (!named.contains(it.key().toLatin1())) return true;
+        }
     }
     // A directory entry with data whose member the walk did not keep (a
     // folder's entry holds none).
