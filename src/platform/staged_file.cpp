@@ -120,12 +120,39 @@ int StagedFile::Create(const QString& finalPath) {
     return 0;
 }
 
+int StagedFile::CreateInOwnFolder(const QString& finalPath) {
+    Discard();
+    const QByteArray native = QFile::encodeName(finalPath);
+    {
+        const NewNameGuard guard;
+        if (guard.Refused()) return ECANCELED;
+        // O_EXCL: nothing in the name's place (a link included) is opened.
+        const int fd =
+            ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+        if (fd >= 0) {
+            m_finalPath = native;
+            m_fd = fd;
+            m_named = true;
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return Create(finalPath);
+}
+
 int64_t StagedFile::Write(const void* data, int64_t count) {
     return m_fd < 0 ? 0 : WriteAll(m_fd, data, count);
 }
 
 int StagedFile::Commit() {
     if (m_fd < 0) return EBADF;
+    if (m_named) {
+        const int error = ::close(m_fd) == 0 ? 0 : errno;
+        m_fd = -1;
+        m_named = false;
+        if (error != 0) ::unlink(m_finalPath.constData());
+        return error;
+    }
     // The final name appears now: an abandon waits for it, or it never appears.
     const NewNameGuard guard;
     int error = guard.Refused() ? ECANCELED : 0;
@@ -157,6 +184,8 @@ int StagedFile::Commit() {
 void StagedFile::Discard() {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
+    if (m_named) ::unlink(m_finalPath.constData());
+    m_named = false;
     if (!m_tempPath.isEmpty()) {
         ::unlink(m_tempPath.constData());
         ForgetOnAbandon(QFile::decodeName(m_tempPath));

@@ -19,6 +19,13 @@ public:
 
     // Opens the file that will become `finalPath`. 0, or the errno value.
     int Create(const QString& finalPath);
+    // As Create, for a file in a folder of this run's own that nobody else
+    // reads while the run writes it (a working folder, reclaimed whole after
+    // a crash): when nothing has the name yet, the file takes it at once and
+    // Discard removes it again, which spares each of many small files the
+    // unnamed file, its lock and the link at the end. A name that is taken
+    // goes the staged way, so an existing file is still replaced only whole.
+    int CreateInOwnFolder(const QString& finalPath);
     bool IsOpen() const { return m_fd >= 0; }
     // Writes all bytes unless the system refuses; returns the bytes written.
     int64_t Write(const void* data, int64_t count);
@@ -33,6 +40,7 @@ private:
     int m_fd = -1;
     QByteArray m_finalPath;
     QByteArray m_tempPath;  // empty while the file has no name
+    bool m_named = false;   // created under its final name (CreateInOwnFolder)
 };
 
 // Copies `from` to a new file `to`, which appears only whole and replaces an

@@ -3,7 +3,7 @@
 #include "recovery/crc32.h"
 
 MemberOutput::MemberOutput(const QString& outputPath, WriteGuard* guard) : m_guard(guard) {
-    m_file.Create(outputPath);
+    m_file.CreateInOwnFolder(outputPath);
 }
 
 bool MemberOutput::Write(const void* data, int64_t count) {

@@ -7,9 +7,10 @@
 #include "recovery/slide_counter.h"
 #include "recovery/write_guard.h"
 
-// The file a member is written to. Nobody sees it under its name before
-// Commit, so a member given up half way (a broken stream, a stop, a disk
-// about to fill) leaves nothing behind, not even a cut file.
+// The file a member is written to in the working folder. A member given up
+// half way (a broken stream, a stop, a disk about to fill) leaves nothing
+// behind, not even a cut file; one that replaces a file already there does
+// so only whole.
 class MemberOutput {
 public:
     // `guard` (when given) is asked before every write.

@@ -105,6 +105,56 @@ TEST_P(StagedFileWays, AFolderThatIsNotThereIsReported) {
     EXPECT_FALSE(platform::PathExists(tmp.Path("missing")));
 }
 
+// In a folder of the run's own a new file takes its name at once; given up,
+// it goes again; a name that is taken is replaced only whole, a link in
+// it is never followed, and a folder is never replaced.
+TEST_P(StagedFileWays, InItsOwnFolderANewFileIsNamedAtOnceAndGoesWhenGivenUp) {
+    PrivateTempDir tmp;
+    const QString folder = tmp.Path("w");
+    ASSERT_EQ(platform::CreateFolder(folder), 0);
+    WriteBytes(folder + "/member", "an older and longer text");
+    WriteBytes(tmp.Path("outside"), "outside");
+    ASSERT_TRUE(QFile::link(tmp.Path("outside"), folder + "/link"));
+    ASSERT_EQ(platform::CreateFolder(folder + "/taken"), 0);
+
+    platform::StagedFile fresh;
+    ASSERT_EQ(fresh.CreateInOwnFolder(folder + "/a.png"), 0);
+    ASSERT_EQ(fresh.Write("png", 3), 3);
+    EXPECT_TRUE(Tree(folder).contains("a.png"));
+    ASSERT_EQ(fresh.Commit(), 0);
+    EXPECT_EQ(ReadAll(folder + "/a.png"), QByteArray("png"));
+
+    {
+        platform::StagedFile dropped, forgotten;
+        ASSERT_EQ(dropped.CreateInOwnFolder(folder + "/b.png"), 0);
+        dropped.Write("half", 4);
+        dropped.Discard();
+        ASSERT_EQ(forgotten.CreateInOwnFolder(folder + "/c.png"), 0);
+        forgotten.Write("half", 4);
+        // An older file given up on stays as it was.
+        platform::StagedFile over;
+        ASSERT_EQ(over.CreateInOwnFolder(folder + "/member"), 0);
+        over.Write("half", 4);
+        EXPECT_EQ(ReadAll(folder + "/member"), QByteArray("an older and longer text"));
+    }
+    EXPECT_EQ(Tree(folder).filter(QRegularExpression("^(b|c)\\.png$")), QStringList());
+    EXPECT_EQ(ReadAll(folder + "/member"), QByteArray("an older and longer text"));
+
+    platform::StagedFile replacing, onLink, onFolder;
+    ASSERT_EQ(replacing.CreateInOwnFolder(folder + "/member"), 0);
+    ASSERT_EQ(replacing.Write("fresh", 5), 5);
+    ASSERT_EQ(replacing.Commit(), 0);
+    EXPECT_EQ(ReadAll(folder + "/member"), QByteArray("fresh"));
+    ASSERT_EQ(onLink.CreateInOwnFolder(folder + "/link"), 0);
+    onLink.Write("x", 1);
+    EXPECT_NE(onLink.Commit(), 0);
+    EXPECT_EQ(ReadAll(tmp.Path("outside")), QByteArray("outside"));
+    ASSERT_EQ(onFolder.CreateInOwnFolder(folder + "/taken"), 0);
+    onFolder.Write("x", 1);
+    EXPECT_NE(onFolder.Commit(), 0);
+    EXPECT_EQ(Tree(folder), QStringList({"a.png", "link", "member", "taken/"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Platform, StagedFileWays,
                          ::testing::Values(Way{"Unnamed", true}, Way{"Named", false}),
                          [](const auto& info) { return std::string(info.param.label); });
