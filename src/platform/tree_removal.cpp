@@ -29,6 +29,9 @@ namespace {
 // goes on while the device catches up.
 class FinalCloser {
 public:
+    // Handles given and taken at a time.
+    static constexpr size_t kBatch = 16;
+
     static FinalCloser& Shared() {
         static FinalCloser closer;
         return closer;
@@ -50,18 +53,22 @@ public:
         CloseHere();  // whatever no helper took (none could be started)
     }
 
-    void Close(int fd) {
+    // Takes the handles in `fds` (at most kBatch) and empties the list.
+    void Close(std::vector<int>* fds) {
+        if (fds->empty()) return;
         if (ForkedAway()) {
-            ::close(fd);
+            for (const int fd : *fds) ::close(fd);
+            fds->clear();
             return;
         }
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_room.wait(lock, [this] { return m_pending.size() < kMaxPending; });
-        m_pending.push_back(fd);
-        ++m_given;
+        m_room.wait(lock, [&] { return m_pending.size() + fds->size() <= kMaxPending; });
+        m_pending.insert(m_pending.end(), fds->begin(), fds->end());
+        m_given += fds->size();
+        fds->clear();
         // A new helper only when the idle ones cannot take it, so a small
         // tree is emptied with one helper.
-        const bool closeHere = m_pending.size() > m_idle && !StartHelper();
+        const bool closeHere = m_pending.size() > m_idle * kBatch && !StartHelper();
         lock.unlock();
         m_work.notify_one();
         if (closeHere) CloseHere();
@@ -105,15 +112,21 @@ private:
         for (;;) {
             m_work.wait(lock, [this] { return m_ending || !m_pending.empty(); });
             if (m_pending.empty()) return;
-            const int fd = m_pending.front();
-            m_pending.pop_front();
+            // Several at once, so a tree of many small files is not handed
+            // over one wake-up per file.
+            int taken[kBatch];
+            size_t count = 0;
+            while (count < kBatch && !m_pending.empty()) {
+                taken[count++] = m_pending.front();
+                m_pending.pop_front();
+            }
             --m_idle;
             lock.unlock();
-            m_room.notify_one();
-            ::close(fd);
+            m_room.notify_all();
+            for (size_t i = 0; i < count; ++i) ::close(taken[i]);
             lock.lock();
             ++m_idle;
-            ++m_closed;
+            m_closed += count;
             m_closedChanged.notify_all();
         }
     }
@@ -177,7 +190,26 @@ std::vector<Entry> ListEntries(int dirFd) {
     return entries;
 }
 
-void EmptyFolder(int dirFd, FinalCloser& closer) {
+// The handles of removed entries, given to the closer a few at a time.
+class HeldHandles {
+public:
+    explicit HeldHandles(FinalCloser& closer) : m_closer(closer) {
+        m_fds.reserve(FinalCloser::kBatch);
+    }
+    ~HeldHandles() { m_closer.Close(&m_fds); }
+    HeldHandles(const HeldHandles&) = delete;
+    HeldHandles& operator=(const HeldHandles&) = delete;
+    void Add(int fd) {
+        m_fds.push_back(fd);
+        if (m_fds.size() >= FinalCloser::kBatch) m_closer.Close(&m_fds);
+    }
+
+private:
+    FinalCloser& m_closer;
+    std::vector<int> m_fds;
+};
+
+void EmptyFolder(int dirFd, HeldHandles& closer) {
     for (const Entry& entry : ListEntries(dirFd)) {
         const char* name = entry.name.c_str();
         if (entry.isFolder) {
@@ -187,7 +219,7 @@ void EmptyFolder(int dirFd, FinalCloser& closer) {
             if (sub >= 0) {
                 EmptyFolder(sub, closer);
                 if (::unlinkat(dirFd, name, AT_REMOVEDIR) == 0)
-                    closer.Close(sub);
+                    closer.Add(sub);
                 else
                     ::close(sub);
                 continue;
@@ -197,7 +229,7 @@ void EmptyFolder(int dirFd, FinalCloser& closer) {
         // pipe is not opened at all) only to hold it past the unlink.
         const int held = ::openat(dirFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
         ::unlinkat(dirFd, name, 0);
-        if (held >= 0) closer.Close(held);
+        if (held >= 0) closer.Add(held);
     }
 }
 
@@ -209,7 +241,10 @@ void EmptyFolderTree(const QString& folder) {
     while (path.size() > 1 && path.endsWith('/')) path.chop(1);
     const int root = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (root < 0) return;
-    EmptyFolder(root, FinalCloser::Shared());
+    {
+        HeldHandles held(FinalCloser::Shared());
+        EmptyFolder(root, held);
+    }
     ::close(root);
 }
 
