@@ -161,6 +161,13 @@ private:
     // Puts `bytes` in the folder as the file at `path`; false when it could
     // not be written.
     bool Install(const QString& path, QIODevice& bytes);
+    // Gives the file at `from` (relative to the folder) the name `path`, as
+    // Install would put its bytes there, when nothing else needs it under
+    // its old name; false when it could not be moved (it stays as it was).
+    bool InstallByMove(const QString& path, const QString& from);
+    // Makes way for the file at `wanted`; its full path, or empty when it
+    // may not or cannot go there.
+    QString WayFor(const QString& wanted);
     // Whether `count` more bytes may be written, to a temporary file or the
     // folder: the disk keeps its reserve, and what salvage writes stays
     // within a multiple of the package (else it is a bomb, and told so).

@@ -1,6 +1,7 @@
 #include "recovery/salvage/salvage_runner.h"
 
 #include "platform/folders.h"
+#include "platform/output_files.h"
 #include "recovery/entry_extraction.h"
 #include "recovery/member_output.h"
 #include "recovery/name_clash.h"
@@ -34,9 +35,9 @@ QString Runner::PathOf(const QString& name) const {
     return m_records ? m_records->keptAs.value(path, path) : path;
 }
 
-bool Runner::Install(const QString& wanted, QIODevice& bytes) {
+QString Runner::WayFor(const QString& wanted) {
     // A member left out for want of room stays out: the disk's reserve holds.
-    if (m_records && m_records->leftOut.contains(wanted)) return false;
+    if (m_records && m_records->leftOut.contains(wanted)) return QString();
     // A file with the name of a folder the member goes in moves aside, and a
     // folder with the member's name leaves it a name of its own: a folder
     // cannot hold a file and a folder of one name.
@@ -52,7 +53,21 @@ bool Runner::Install(const QString& wanted, QIODevice& bytes) {
             if (m.path == it.key()) m.path = it.value();
     }
     CreateEntryFolders(m_folder, output, nullptr);
-    if (platform::PathExists(output) && !platform::FileExists(output)) return false;
+    if (platform::PathExists(output) && !platform::FileExists(output)) return QString();
+    return output;
+}
+
+bool Runner::InstallByMove(const QString& wanted, const QString& from) {
+    const QString output = WayFor(wanted);
+    if (output.isEmpty() || platform::ReplaceFile(FullPath(from), output) != 0) return false;
+    m_installed.insert(output.mid(m_folder.size() + 1));
+    m_folderChanged = true;
+    return true;
+}
+
+bool Runner::Install(const QString& wanted, QIODevice& bytes) {
+    const QString output = WayFor(wanted);
+    if (output.isEmpty()) return false;
     MemberOutput file(output, &m_room);
     if (!file.IsOpen() || !bytes.seek(0)) return false;
     while (!bytes.atEnd()) {

@@ -235,6 +235,22 @@ void Runner::Settle(const std::vector<CentralEntry>& central) {
         if (!m.found && !byHeader.contains(m.headerOffset)) byHeader.insert(m.headerOffset, &m);
     QSet<QString> settledPaths, oldPaths;
     QHash<QString, QString> keptFolders;  // a file that goes, and the folder entry's name
+    // A walked file that only its own member holds and only one settled
+    // member takes, under a name no settled member has, would be copied and
+    // then removed: it is moved instead (a name dispute over every member
+    // of a package of many small ones is otherwise a copy of each).
+    QHash<QString, int> holders, takers;
+    QSet<QString> settledNames;
+    for (const Member& m : m_members) ++holders[m.path];
+    for (const SettledMember& s : settled) {
+        settledNames.insert(PathOf(StoredNameOfBytes(s.name)));
+        if (s.walked && !s.reading) ++takers[PathOf(s.walked->entry.name)];
+    }
+    const auto movable = [&](const SettledMember& s, const QString& path, const QString& from) {
+        const Member* own = byHeader.value(s.headerOffset, nullptr);
+        return from != path && !path.startsWith(from + '/') && own && own->path == from &&
+               holders.value(from) == 1 && takers.value(from) == 1 && !settledNames.contains(from);
+    };
     for (const SettledMember& s : settled) {
         if (!Running()) return;
         const QString path = PathOf(StoredNameOfBytes(s.name));
@@ -269,6 +285,8 @@ void Runner::Settle(const std::vector<CentralEntry>& central) {
                             },
                             m_keepRunning) &&
                         file->flush() && Install(path, *file);
+        } else if (movable(s, path, oldPath)) {
+            installed = InstallByMove(path, oldPath);
         } else {
             QFile walkedFile(FullPath(oldPath));
             installed = walkedFile.open(QIODevice::ReadOnly) && Install(path, walkedFile);
