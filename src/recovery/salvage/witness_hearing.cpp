@@ -240,7 +240,7 @@ void Runner::Settle(const std::vector<CentralEntry>& central) {
     // then removed: it is moved instead (a name dispute over every member
     // of a package of many small ones is otherwise a copy of each).
     QHash<QString, int> holders, takers;
-    QSet<QString> settledNames;
+    QSet<QString> settledNames, movedAway;
     for (const Member& m : m_members) ++holders[m.path];
     for (const SettledMember& s : settled) {
         settledNames.insert(PathOf(StoredNameOfBytes(s.name)));
@@ -287,6 +287,7 @@ void Runner::Settle(const std::vector<CentralEntry>& central) {
                         file->flush() && Install(path, *file);
         } else if (movable(s, path, oldPath)) {
             installed = InstallByMove(path, oldPath);
+            if (installed) movedAway.insert(oldPath);
         } else {
             QFile walkedFile(FullPath(oldPath));
             installed = walkedFile.open(QIODevice::ReadOnly) && Install(path, walkedFile);
@@ -328,7 +329,7 @@ void Runner::Settle(const std::vector<CentralEntry>& central) {
             if (m.checked && !m.settled) owned.insert(m.path);
     for (const QString& old : oldPaths) {
         if (settledPaths.contains(old) || owned.contains(old)) continue;
-        platform::DeleteFile(FullPath(old));
+        if (!movedAway.contains(old)) platform::DeleteFile(FullPath(old));
         // The folders the lying name made, left empty, go too; the entry's
         // own stay.
         if (const auto entry = keptFolders.constFind(old); entry != keptFolders.cend())
