@@ -62,5 +62,6 @@ void MemberRecords::AddHeader(const LocalHeaderRecord& header) {
 void MemberRecords::Clear() {
     headers.clear();
     emptyHeaders.clear();
+    noMember.clear();
     leftOut.clear();
 }

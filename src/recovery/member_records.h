@@ -48,6 +48,12 @@ struct MemberRecords {
     // Members kept as found (no reading of them here), by MemberFilePath.
     QSet<QString> asFound;
 
+    // Local headers that are no member of the package, by where they start:
+    // a whole central directory names neither them nor their names, and the
+    // bytes each claims are other members it names, each whole
+    // (HeadersOfNoMember). Found after the extraction, in both modes.
+    QSet<int64_t> noMember;
+
     // Paths below the folder of the members the extraction left out for
     // want of room on the disk: nothing after it writes them either.
     QSet<QString> leftOut;

@@ -16,6 +16,7 @@
 #include "recovery/package_kind.h"
 #include "recovery/row_outcome_keeper.h"
 #include "recovery/salvage/central_entries.h"
+#include "recovery/salvage/no_member_headers.h"
 #include "recovery/salvage/salvage_report.h"
 #include "recovery/salvage/salvage_runner.h"
 #include "recovery/zip_format.h"
@@ -113,6 +114,18 @@ void RepairFile(const QString& path, bool rootUsable, JobParams* params, RowOutc
     const bool folderMade = rootUsable && platform::FolderExists(area.Folder());
     bool extracted =
         folderMade && ExtractEntries(area.Folder(), path, params, &extraction, recorded) != 0;
+    // The package's central directory, read once for the steps that need it.
+    std::optional<std::vector<CentralEntry>> centralEntries;
+    const auto central = [&]() -> const std::vector<CentralEntry>& {
+        if (!centralEntries) centralEntries = CentralEntriesOfPackage(path, records.end);
+        return *centralEntries;
+    };
+    // Headers whose claim is only other members the directory names are no
+    // members: salvage leaves their files out, the check names them so.
+    if (folderMade && !records.headers.empty())
+        records.noMember = HeadersOfNoMember(path, records, central(), [params] {
+            return params->mainWnd->RunningFlag().load(std::memory_order_relaxed) != 0;
+        });
     // Headers that give no member (a name that is no name, a claim past the
     // end of the file) may have the members in the bytes they claim: with
     // the completion switch, salvage looks there before the row is given up.
@@ -162,12 +175,6 @@ void RepairFile(const QString& path, bool rootUsable, JobParams* params, RowOutc
             if (file.Create(area.Comment()) == 0) file.Write(comment->constData(), comment->size());
         }
     }
-    // The package's central directory, read once for the steps that need it.
-    std::optional<std::vector<CentralEntry>> centralEntries;
-    const auto central = [&]() -> const std::vector<CentralEntry>& {
-        if (!centralEntries) centralEntries = CentralEntriesOfPackage(path, records.end);
-        return *centralEntries;
-    };
     // With the completion switch, the Unix modes the directory records go
     // into the package written from the folder, as the comment does.
     if (params->completePackages) KeepUnixModes(central(), records, area);

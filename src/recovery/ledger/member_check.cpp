@@ -29,6 +29,8 @@ using Fate = MemberLedger::Fate;
 const QString kContent = "content.xml";
 const QString kReadUnchecked = "read with no CRC-32 recorded to check it";
 const QString kManifest = "META-INF/manifest.xml";
+const QString kNoMemberEvidence =
+    "the central directory names every member in the bytes it claims, and not it";
 const QString kManifestNs = "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0";
 // A recovered manifest is a few kilobytes; a larger one is read this far.
 constexpr qint64 kMaxManifestBytes = 16 << 20;
@@ -175,6 +177,9 @@ void RecordSalvage(const SalvageResult& salvage, MemberLedger* ledger) {
         ledger->Settle(path, Fate::Mended, "mended, some of it may be lost").partial = true;
     each(salvage.leftOut, Fate::LeftOut, "not well-formed, left out");
     each(salvage.damagedPictures, Fate::KeptDamaged, "damaged, kept as it came");
+    for (const QString& path : salvage.notMembers)
+        ledger->Settle(path, Fate::NotAMember, QString(kNoMemberText) + ", left out",
+                       kNoMemberEvidence);
     each(salvage.lost, Fate::Lost, "could not be recovered");
     each(salvage.gaveUp, Fate::Lost, kGaveUpText);
     for (const auto& [name, own] : salvage.keptAs)
@@ -311,6 +316,23 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
         }
     }
 
+    // A header that is no member: the walk's file of it, saved as it is
+    // without completion, holds other members' bytes (with completion,
+    // salvage left it out and said so). A name another header the walk
+    // kept also gives stays a member's.
+    if (!complete && !records.noMember.isEmpty()) {
+        QHash<QString, bool> onlyNoMember;
+        for (const LocalHeaderRecord& r : records.headers) {
+            const QString name = LedgerName(r.entry.name);
+            const bool none = records.noMember.contains(r.headerOffset);
+            onlyNoMember[name] = onlyNoMember.value(name, true) && none;
+        }
+        for (auto it = onlyNoMember.cbegin(); it != onlyNoMember.cend(); ++it)
+            if (it.value() && ledger->Find(it.key()) &&
+                !(ledger->Find(it.key())->witnesses & MemberLedger::kCentralDirectory))
+                ledger->Settle(it.key(), Fate::NotAMember, kNoMemberText, kNoMemberEvidence);
+    }
+
     // The manifest names members too, but a directory that can be read is
     // the package's own index: a name only the manifest gives is then the
     // producer's slip, not a member (other programs re-zip packages so).
@@ -344,6 +366,7 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
         const QString path = PathOfName(row.name, moved);
         if (path.isEmpty()) continue;
         const Fate fate = row.fate;
+        if (fate == Fate::NotAMember) continue;
         if (fate == Fate::Renamed && row.how.startsWith("kept as ")) continue;
         // Kept as found beside the folder, unread: there is no file here to check.
         if (fate == Fate::KeptAsFound ||

@@ -44,6 +44,11 @@ public:
         StoodIn,  // lost; something of the system's own takes its place
         LeftOut,  // not in the package (`how`: why)
         Lost,     // did not come back (`how`: why)
+        // A local header that is no member: the bytes it claims are other
+        // members, which the central directory names and it does not. Its
+        // file is left out with completion (the walk's stays without it);
+        // nothing is lost.
+        NotAMember,
     };
 
     // Who named a member; a row keeps every witness that did.
@@ -72,7 +77,7 @@ public:
                    (fate == Fate::Mended && !partial);
         }
         // Settled, and not kept: what the report names as lost.
-        bool Loses() const { return fate != Fate::Open && !Kept(); }
+        bool Loses() const { return fate != Fate::Open && fate != Fate::NotAMember && !Kept(); }
     };
 
     // Adds `name` as named by `by`; a name met again only gains the witness.

@@ -168,9 +168,11 @@ std::vector<CentralEntry> HeadersIn(const unsigned char* bytes, int64_t count, i
 }
 
 // Where the directory lies by the end record among `bytes`: [*begin, *end)
-// in file offsets. False when no end record is there.
+// in file offsets, and where that end record is (`recordAt`, when given).
+// False when no end record is there.
 bool LocateDirectory(const unsigned char* bytes, int64_t count, int64_t offset, int64_t length,
-                     const platform::ReadOnlyFile* file, int64_t* begin, int64_t* end) {
+                     const platform::ReadOnlyFile* file, int64_t* begin, int64_t* end,
+                     int64_t* recordAt = nullptr) {
     for (int64_t i = count - kEndBytes; i >= 0; --i) {
         if (!zip::IsSignature(bytes + i, zip::RecordKind::EndRecord)) continue;
         const int64_t record = offset + i;
@@ -211,6 +213,7 @@ bool LocateDirectory(const unsigned char* bytes, int64_t count, int64_t offset, 
             continue;
         }
         *end = directoryEnd;
+        if (recordAt) *recordAt = record;
         return true;
     }
     return false;
@@ -250,6 +253,24 @@ std::vector<CentralEntry> ReadCentralEntries(const platform::ReadOnlyFile& file,
     if (end - begin > kMaxCentralDirectoryBytes) return HeadersIn(last.data(), searched, 0, length);
     BytesOfFile ofFile{file, end};
     return HeadersOf(ofFile, begin, end, length);
+}
+
+std::optional<ByteRange> WholeCentralDirectory(const platform::ReadOnlyFile& file,
+                                               int64_t length) {
+    const int64_t searched = std::min(length, kEndSearch);
+    std::vector<unsigned char> last(static_cast<size_t>(std::max<int64_t>(searched, 0)));
+    const int64_t offset = length - searched;
+    int64_t begin = 0, end = 0, record = 0;
+    if (searched <= 0 || file.ReadAt(offset, last.data(), searched) != searched ||
+        !LocateDirectory(last.data(), searched, offset, length, &file, &begin, &end, &record))
+        return std::nullopt;
+    const unsigned char* at = last.data() + (record - offset);
+    const int64_t recordEnd = record + kEndBytes +
+                              (at[zip::end_record::kCommentLength] |
+                               at[zip::end_record::kCommentLength + 1] << 8);
+    if (recordEnd > length || !IsWholeCentralDirectory(file, begin, recordEnd))
+        return std::nullopt;
+    return ByteRange{begin, recordEnd};
 }
 
 std::vector<CentralEntry> CentralEntriesOfPackage(const QString& packagePath, const WalkEnd& end) {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "recovery/salvage/byte_range.h"
+
 namespace platform {
 class ReadOnlyFile;
 }
@@ -35,6 +37,12 @@ struct CentralEntry {
 // read. A header that does not fit the file is left out; the rest are only
 // claims, each to be checked against the data it points at.
 std::vector<CentralEntry> ReadCentralEntries(const platform::ReadOnlyFile& file, int64_t length);
+
+// Where the package's central directory lies when it is whole: from its
+// first file header to the end of its end record's comment, which is the
+// end of the file, every header back to back and counted by the end record
+// (IsWholeCentralDirectory). Nothing otherwise.
+std::optional<ByteRange> WholeCentralDirectory(const platform::ReadOnlyFile& file, int64_t length);
 
 // The file headers of the package at `packagePath`, from what the walk kept
 // of its end (`end`) when that holds the whole directory, else read from the

@@ -56,6 +56,8 @@ QString CompletedLogLine(const QString& packagePath, const SalvageResult& salvag
         done << kept;
     }
     for (const QString& name : salvage.leftOut) done << name + " left out (not well-formed)";
+    for (const QString& name : salvage.notMembers)
+        done << name + " left out (" + kNoMemberText + ")";
     for (const QString& name : salvage.lost)
         if (!leftOut.contains(name) && !lostPictures.contains(name))
             done << name + " could not be recovered";

@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <cstdint>
 
+// What a local header that is no member of the package is told as.
+inline constexpr char kNoMemberText[] =
+    "no member of the package: its local header claims only other members' bytes";
 // What a member left unchecked is told as.
 inline constexpr char kGaveUpText[] = "gave up: too many readings";
 // What salvage may write for one package, by default, in bytes per byte of
@@ -51,6 +54,9 @@ struct SalvageResult {
     QStringList leftOut;  // XML members that were not well-formed and could not be salvaged
     // Pictures that failed their CRC-32 and are kept as found, since they still decode.
     QStringList damagedPictures;
+    // Files the walk made of local headers that are no member (their claim is
+    // only other members the central directory names): left out.
+    QStringList notMembers;
     // Members the central directory names (with bytes) that are not in the
     // folder when salvage is done, under their name or from their header.
     QStringList lost;
@@ -79,7 +85,7 @@ struct SalvageResult {
                !foundWithoutHeader.isEmpty() || !foundInClaims.isEmpty() ||
                !namedByManifest.isEmpty() || !salvaged.isEmpty() || !mended.isEmpty() ||
                !mendedWithLoss.isEmpty() || !leftOut.isEmpty() || !damagedPictures.isEmpty() ||
-               !keptAs.isEmpty() || !lost.isEmpty() || readingsRanOut || refusedAsBomb || noRoom ||
+               !notMembers.isEmpty() || !keptAs.isEmpty() || !lost.isEmpty() || readingsRanOut || refusedAsBomb || noRoom ||
                slides == Slides::Lost;
     }
 };

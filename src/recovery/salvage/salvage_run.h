@@ -142,6 +142,8 @@ private:
                   const std::vector<CentralEntry>& central) const;
     // The walked headers whose claim does not end where a record starts.
     std::vector<WalkedClaim> DoubtfulClaims();
+    // The files the walk made of headers that are no member go.
+    void LeaveOutHeadersOfNoMember();
     // With no directory: members whose names took a hit, named as the manifest lists them.
     void NameByManifest();
     // The directory's members with bytes that are in the folder neither under

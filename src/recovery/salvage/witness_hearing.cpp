@@ -185,8 +185,30 @@ void Runner::HearWitnesses() {
         if (!e.name.isEmpty() && !e.name.endsWith('/') && e.uncompressedSize > 0)
             m_directoryFiles.emplace_back(e.name, e.headerOffset);  // the name's bytes shared
     Settle(central);
+    LeaveOutHeadersOfNoMember();
     // With no directory, the manifest is the other witness of names.
     if (central.empty() && Running()) NameByManifest();
+}
+
+void Runner::LeaveOutHeadersOfNoMember() {
+    if (!m_records || m_records->noMember.isEmpty()) return;
+    // A path a member also leads to stays.
+    QSet<QString> members;
+    for (const Member& m : m_members)
+        if (!m.record || !m_records->noMember.contains(m.headerOffset)) members.insert(m.path);
+    for (Member& m : m_members) {
+        if (!m.record || !m_records->noMember.contains(m.headerOffset) ||
+            members.contains(m.path) || m_whole.contains(m.path))
+            continue;
+        m.settled = true;  // nothing is tried on it
+        if (m_result.notMembers.contains(m.path)) continue;
+        // What the walk made of it is the bytes of other members.
+        if (platform::FileExists(FullPath(m.path))) {
+            platform::DeleteFile(FullPath(m.path));
+            m_folderChanged = true;
+        }
+        m_result.notMembers << m.path;
+    }
 }
 
 std::vector<WalkedMember> Runner::Walked() const {
