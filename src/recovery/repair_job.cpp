@@ -47,8 +47,8 @@ SalvageResult Salvage(const QString& path, const QString& folder, JobParams* par
                       const MemberRecords* recorded) {
     const std::atomic<int>& running = params->mainWnd->RunningFlag();
     return SalvagePackage(
-        path, folder, [&running] { return running.load(std::memory_order_relaxed) != 0; },
-        recorded, DefaultSalvageSteps(), params->mostOutputPerByte);
+        path, folder, [&running] { return running.load(std::memory_order_relaxed) != 0; }, recorded,
+        DefaultSalvageSteps(), params->mostOutputPerByte);
 }
 
 void KeepUnixModes(const std::vector<CentralEntry>& central, const MemberRecords& records,

@@ -4,6 +4,7 @@
 // back whole is always named there.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QStringList>
 #include <functional>
 
@@ -66,6 +67,57 @@ QByteArray ObjectZeroed(const PackageBuilder& p) {
     bytes.replace(blob.headerOffset, end - blob.headerOffset,
                   QByteArray(end - blob.headerOffset, '\0'));
     return bytes;
+}
+
+// A stored member's local header named big.bin, that claims `claim` bytes.
+QByteArray ClaimingHeader(uint32_t claim) {
+    LocalHeader h;
+    h.name = "big.bin";
+    h.crc = 0x12345678;
+    h.compressedSize = h.uncompressedSize = claim;
+    return PackageBuilder().Header(h).Bytes();
+}
+
+// The object and the manifest, as the members a header claims.
+void ClaimedMembers(PackageBuilder& p, bool objectWhole = true) {
+    if (objectWhole) {
+        p.Deflated("Object 1/blob.bin", kBlob);
+    } else {
+        // Its CRC-32 is not its bytes', in its header and in the directory alike.
+        LocalHeader h;
+        h.name = "Object 1/blob.bin";
+        h.method = 8;
+        const QByteArray packed = PackageBuilder::RawDeflate(kBlob);
+        h.crc = PackageBuilder::Crc32(kBlob) ^ 0x00F0F000u;
+        h.compressedSize = uint32_t(packed.size());
+        h.uncompressedSize = uint32_t(kBlob.size());
+        p.Member(h, packed);
+    }
+    p.Deflated("META-INF/manifest.xml", PresentationManifest({"content.xml", "Object 1/blob.bin"}));
+}
+
+// mimetype and content.xml, then a stored header big.bin whose claim is
+// `own` bytes of its own and then the object and the manifest, running 7
+// bytes on into the central directory after them. The directory names big.bin
+// only when `named`.
+QByteArray HeaderClaimingMembers(bool named, int own = 0, bool objectWhole = true) {
+    PackageBuilder claimed;
+    ClaimedMembers(claimed, objectWhole);
+    const auto claim = uint32_t(own + claimed.Size() + 7);
+    PackageBuilder p;
+    p.Stored("mimetype", kMime).Deflated("content.xml", Content());
+    if (named) {
+        LocalHeader h;
+        h.name = "big.bin";
+        h.crc = 0x12345678;
+        h.compressedSize = h.uncompressedSize = claim;
+        p.Header(h);
+    } else {
+        p.Raw(ClaimingHeader(claim));
+    }
+    p.Garbage(own, 3);
+    ClaimedMembers(p, objectWhole);
+    return p.CentralDirectory().Bytes();
 }
 
 struct Fates {
@@ -212,6 +264,53 @@ std::vector<Case> Cases() {
          },
          {"slides kept: 40", RunResult::AllWhole, {}},
          {"slides not checked", RunResult::AllWhole, {}}},
+        {"HeaderClaimingOnlyNamedMembers",
+         // A stored header the directory does not name claims the object and
+         // the manifest, which it names, and 7 bytes of itself: no member.
+         // Without completion the walk's file of it stays, and the two it
+         // moved over are lost.
+         [] { return HeaderClaimingMembers(false); },
+         {"slides kept: 40", RunResult::AllWhole, {}},
+         {"slides not checked; members lost: 2",
+          RunResult::AllSavedLoss,
+          {"Object 1/blob.bin: could not be recovered",
+           "META-INF/manifest.xml: could not be recovered"}}},
+        // Each of the next three keeps the fates it had before headers of no
+        // member were told: big.bin is a member whose bytes were lost, and
+        // the manifest, which does not list it, is rewritten.
+        {"ClaimingHeaderTheDirectoryNames",
+         // The same header, named by the directory.
+         [] { return HeaderClaimingMembers(true); },
+         {"slides kept: 40; manifest rewritten; members damaged: 1",
+          RunResult::AllSavedLoss,
+          {"META-INF/manifest.xml: rewritten to list only the members that came back",
+           "big.bin: damaged, kept as it came"}},
+         {"slides not checked; members lost: 2; members damaged: 1",
+          RunResult::AllSavedLoss,
+          {"big.bin: damaged, kept as it came", "Object 1/blob.bin: could not be recovered",
+           "META-INF/manifest.xml: could not be recovered"}}},
+        {"ClaimingHeaderWithBytesOfItsOwn",
+         // 40 bytes no member holds come first in its claim.
+         [] { return HeaderClaimingMembers(false, 40); },
+         {"slides kept: 40; manifest rewritten; members damaged: 1",
+          RunResult::AllSavedLoss,
+          {"META-INF/manifest.xml: rewritten to list only the members that came back",
+           "big.bin: damaged, kept as it came"}},
+         {"slides not checked; members lost: 2; members damaged: 1",
+          RunResult::AllSavedLoss,
+          {"Object 1/blob.bin: could not be recovered",
+           "META-INF/manifest.xml: could not be recovered", "big.bin: damaged, kept as it came"}}},
+        {"ClaimingHeaderOverADamagedMember",
+         // A member it claims is not whole: its bytes are not only members'.
+         [] { return HeaderClaimingMembers(false, 0, false); },
+         {"slides kept: 40; manifest rewritten; members lost: 1; members damaged: 1",
+          RunResult::AllSavedLoss,
+          {"META-INF/manifest.xml: rewritten to list only the members that came back",
+           "Object 1/blob.bin: could not be recovered", "big.bin: damaged, kept as it came"}},
+         {"slides not checked; members lost: 2; members damaged: 1",
+          RunResult::AllSavedLoss,
+          {"Object 1/blob.bin: could not be recovered",
+           "META-INF/manifest.xml: could not be recovered", "big.bin: damaged, kept as it came"}}},
         {"ContentCutBeforeItsFirstSlide",
          // content.xml's stream cut before its first slide ends: the built-in
          // document stands in, in either mode (the specified flow puts it in
@@ -269,6 +368,43 @@ TEST_P(LedgerFates, EachFateIsToldBySummaryStatusAndReport) {
         EXPECT_EQ(report.exitStatus, want.result == RunResult::AllWhole ? 0 : 3);
         EXPECT_TRUE(repair.ledger.Checked());
     }
+}
+
+// The output of `unzip` with `arguments`.
+QByteArray Unzip(const QStringList& arguments) {
+    QProcess unzip;
+    unzip.start("unzip", arguments);
+    EXPECT_TRUE(unzip.waitForFinished());
+    return unzip.readAllStandardOutput();
+}
+
+TEST_P(LedgerFates, HeaderOfNoMemberIsLeftOutWithCompletionAndKeptAsWalkedWithout) {
+    const bool complete = GetParam();
+    const QByteArray bytes = HeaderClaimingMembers(false);
+    const QString path = tmp.Path("claiming.odp");
+    PackageBuilder().Raw(bytes).WriteTo(path);
+    ASSERT_EQ(platform::CreateFolder(tmp.Path("out")), 0);
+    const auto [repair, save] = RepairAndSave(path, tmp.Path("out"), complete);
+    ASSERT_EQ(save.rows.size(), 1u);
+    ASSERT_TRUE(save.rows[0].Saved());
+    const MemberLedger::Row* row = repair.ledger.Find("big.bin");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->fate, MemberLedger::Fate::NotAMember);
+    EXPECT_FALSE(row->Loses());
+    QStringList saved =
+        QString::fromUtf8(Unzip({"-Z1", save.rows[0].packagePath})).split('\n', Qt::SkipEmptyParts);
+    saved.sort();
+    if (complete) {
+        EXPECT_EQ(saved, QStringList({"META-INF/manifest.xml", "Object 1/blob.bin", "content.xml",
+                                      "mimetype"}));
+        EXPECT_TRUE(row->how.endsWith(", left out"));
+        return;
+    }
+    // The walk's own reading: the bytes it claims, as a stored copy.
+    EXPECT_EQ(saved, QStringList({"big.bin", "content.xml", "mimetype"}));
+    const int data = bytes.indexOf("big.bin") + 7;
+    const int claim = int(uint8_t(bytes[data - 7 - 12]) | uint8_t(bytes[data - 7 - 11]) << 8);
+    EXPECT_EQ(Unzip({"-p", save.rows[0].packagePath, "big.bin"}), bytes.mid(data, claim));
 }
 
 INSTANTIATE_TEST_SUITE_P(Completion, LedgerFates, ::testing::Bool(),

@@ -255,8 +255,7 @@ std::vector<CentralEntry> ReadCentralEntries(const platform::ReadOnlyFile& file,
     return HeadersOf(ofFile, begin, end, length);
 }
 
-std::optional<ByteRange> WholeCentralDirectory(const platform::ReadOnlyFile& file,
-                                               int64_t length) {
+std::optional<ByteRange> WholeCentralDirectory(const platform::ReadOnlyFile& file, int64_t length) {
     const int64_t searched = std::min(length, kEndSearch);
     std::vector<unsigned char> last(static_cast<size_t>(std::max<int64_t>(searched, 0)));
     const int64_t offset = length - searched;
@@ -265,11 +264,10 @@ std::optional<ByteRange> WholeCentralDirectory(const platform::ReadOnlyFile& fil
         !LocateDirectory(last.data(), searched, offset, length, &file, &begin, &end, &record))
         return std::nullopt;
     const unsigned char* at = last.data() + (record - offset);
-    const int64_t recordEnd = record + kEndBytes +
-                              (at[zip::end_record::kCommentLength] |
-                               at[zip::end_record::kCommentLength + 1] << 8);
-    if (recordEnd > length || !IsWholeCentralDirectory(file, begin, recordEnd))
-        return std::nullopt;
+    const int64_t recordEnd =
+        record + kEndBytes +
+        (at[zip::end_record::kCommentLength] | at[zip::end_record::kCommentLength + 1] << 8);
+    if (recordEnd > length || !IsWholeCentralDirectory(file, begin, recordEnd)) return std::nullopt;
     return ByteRange{begin, recordEnd};
 }
 

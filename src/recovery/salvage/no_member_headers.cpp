@@ -19,8 +19,7 @@ namespace {
 class NamedMembers {
 public:
     NamedMembers(const platform::ReadOnlyFile& file, int64_t length,
-                 const std::vector<CentralEntry>& central,
-                 const std::function<bool()>& keepRunning)
+                 const std::vector<CentralEntry>& central, const std::function<bool()>& keepRunning)
         : m_file(file), m_keepRunning(keepRunning), m_budget(2 * length) {
         m_entries.reserve(qsizetype(central.size()));
         for (const CentralEntry& e : central) m_entries.insert(e.headerOffset, &e);
@@ -109,8 +108,7 @@ QSet<int64_t> HeadersOfNoMember(const QString& packagePath, const MemberRecords&
     for (const CentralEntry& e : central) namedAt.insert(e.headerOffset);
     std::vector<const LocalHeaderRecord*> unnamed;
     for (const LocalHeaderRecord& r : records.headers)
-        if (!namedAt.contains(r.headerOffset) && r.entry.compressedSize > 0)
-            unnamed.push_back(&r);
+        if (!namedAt.contains(r.headerOffset) && r.entry.compressedSize > 0) unnamed.push_back(&r);
     if (unnamed.empty()) return found;
     names.reserve(qsizetype(central.size()));
     for (const CentralEntry& e : central) names.insert(e.name);

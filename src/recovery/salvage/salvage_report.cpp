@@ -40,9 +40,8 @@ QString CompletedLogLine(const QString& packagePath, const SalvageResult& salvag
     for (const QString& name : salvage.foundWithoutHeader)
         if (!salvaged.contains(name)) done << name + " found without its header";
     for (const QString& name : salvage.salvaged)
-        done << name + (foundWithoutHeader.contains(name)
-                            ? " found without its header and salvaged"
-                            : " salvaged");
+        done << name + (foundWithoutHeader.contains(name) ? " found without its header and salvaged"
+                                                          : " salvaged");
     for (const QString& name : salvage.mended) done << name + " mended";
     for (const QString& name : salvage.damagedPictures) done << name + " damaged (kept as found)";
     for (const QString& name : salvage.mendedWithLoss)

@@ -85,7 +85,7 @@ struct SalvageResult {
                !foundWithoutHeader.isEmpty() || !foundInClaims.isEmpty() ||
                !namedByManifest.isEmpty() || !salvaged.isEmpty() || !mended.isEmpty() ||
                !mendedWithLoss.isEmpty() || !leftOut.isEmpty() || !damagedPictures.isEmpty() ||
-               !notMembers.isEmpty() || !keptAs.isEmpty() || !lost.isEmpty() || readingsRanOut || refusedAsBomb || noRoom ||
-               slides == Slides::Lost;
+               !notMembers.isEmpty() || !keptAs.isEmpty() || !lost.isEmpty() || readingsRanOut ||
+               refusedAsBomb || noRoom || slides == Slides::Lost;
     }
 };

@@ -130,9 +130,9 @@ void Runner::NoteGaveUp() {
     // The members that came out of the salvage neither whole nor with a fate
     // of their own went unchecked once the readings had used up the budget.
     QSet<QString> fated(m_whole);
-    for (const QStringList* list : {&m_result.salvaged, &m_result.leftOut, &m_result.mended,
-                                    &m_result.mendedWithLoss, &m_result.damagedPictures,
-                                    &m_result.notMembers})
+    for (const QStringList* list :
+         {&m_result.salvaged, &m_result.leftOut, &m_result.mended, &m_result.mendedWithLoss,
+          &m_result.damagedPictures, &m_result.notMembers})
         for (const QString& path : *list) fated.insert(path);
     for (const QString& path : m_written) fated.insert(path);
     QSet<QString> noted;
