@@ -100,15 +100,17 @@ QSet<int64_t> HeadersOfNoMember(const QString& packagePath, const MemberRecords&
                                 const std::function<bool()>& keepRunning) {
     QSet<int64_t> found;
     if (central.empty()) return found;
-    // The headers the directory names neither by their place nor by their
-    // name; for an intact package, none.
+    // The headers the directory does not name at their place, whose data
+    // starts where it names a member; for an intact package, none.
     QSet<int64_t> namedAt;
     QSet<QByteArray> names;
     namedAt.reserve(qsizetype(central.size()));
     for (const CentralEntry& e : central) namedAt.insert(e.headerOffset);
     std::vector<const LocalHeaderRecord*> unnamed;
     for (const LocalHeaderRecord& r : records.headers)
-        if (!namedAt.contains(r.headerOffset) && r.entry.compressedSize > 0) unnamed.push_back(&r);
+        if (!namedAt.contains(r.headerOffset) && r.entry.compressedSize > 0 &&
+            namedAt.contains(int64_t(r.entry.dataOffset)))
+            unnamed.push_back(&r);
     if (unnamed.empty()) return found;
     names.reserve(qsizetype(central.size()));
     for (const CentralEntry& e : central) names.insert(e.name);
