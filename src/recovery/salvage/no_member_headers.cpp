@@ -47,16 +47,16 @@ private:
         if (!e || (e->flags & zip::kFlagEncrypted) ||
             (e->method != zip::kMethodStored && e->method != zip::kMethodDeflated))
             return kNotWhole;
-        unsigned char fixed[zip::local::kSize];
-        if (m_file.ReadAt(at, fixed, sizeof fixed) != int64_t(sizeof fixed)) return kNotWhole;
-        zip::Cursor c(fixed, sizeof fixed);
+        // Its header's fixed fields and name, in one read.
+        QByteArray header(zip::local::kSize + e->name.size(), '\0');
+        if (m_file.ReadAt(at, header.data(), header.size()) != header.size()) return kNotWhole;
+        zip::Cursor c(reinterpret_cast<const unsigned char*>(header.constData()),
+                      size_t(header.size()));
         if (!c.Signature(zip::RecordKind::LocalHeader)) return kNotWhole;
         const zip::LocalHeaderFields f = zip::ReadLocalHeaderFields(c);
         // The header says what the entry says of its name and method.
-        QByteArray name(f.nameLength, '\0');
         if (f.method != e->method || f.nameLength != e->name.size() ||
-            m_file.ReadAt(at + zip::local::kSize, name.data(), name.size()) != name.size() ||
-            name != e->name)
+            header.mid(zip::local::kSize) != e->name)
             return kNotWhole;
         if (e->compressedSize > uint64_t(m_budget)) return kOutOfReads;
         m_budget -= int64_t(e->compressedSize);
