@@ -114,6 +114,7 @@ int ReadOnlyFile::Open(const QString& path) {
     m_fd = fd;
     m_failure = {};
     m_faults.reset();
+    m_blocks.Clear();
     InjectedFaults& injected = Injected();
     if (injected.any.load()) {
         std::lock_guard<std::mutex> hold(injected.lock);
@@ -126,6 +127,7 @@ int ReadOnlyFile::Open(const QString& path) {
 void ReadOnlyFile::Close() {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
+    m_blocks.Clear();
     m_faults.reset();
 }
 
@@ -168,6 +170,10 @@ int64_t ReadOnlyFile::ReadAt(int64_t offset, void* buffer, int64_t count) const 
 
 int64_t ReadOnlyFile::ReadWithin(int64_t offset, void* buffer, int64_t count) const {
     if (count == 0) return 0;
+    // A small read from a block read before (reads made to fail read the
+    // file itself, byte for byte as asked).
+    if (!m_faults && count <= ReadBlocks::kLargest)
+        if (const int64_t n = m_blocks.Read(m_fd, offset, buffer, count); n >= 0) return n;
     char* p = static_cast<char*>(buffer);
     int64_t done = 0;
     // An injected fault ends the read where it starts, as a bad sector does.

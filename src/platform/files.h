@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "read_blocks.h"
+
 namespace platform {
 
 // A stretch of a file whose reads fail with `error`, as on damaged media.
@@ -60,6 +62,7 @@ private:
     mutable std::atomic<int64_t> m_bytesRead{0};
     mutable std::atomic<bool> m_readsRanOut{false};
     std::shared_ptr<const std::vector<ReadFault>> m_faults;  // reads made to fail, for tests
+    mutable ReadBlocks m_blocks;                             // small reads, served from a block
 };
 
 // Makes every read of the file at `path` (as opened from then on) that

@@ -44,6 +44,39 @@ TEST(ReadOnlyFile, ReadsAtOffsetsAndStopsAtTheEnd) {
     EXPECT_EQ(file.ReadAt(1000, buffer, 8), 0);
 }
 
+// Small reads come from blocks read before: whatever their place (across a
+// block's edge, at and past the end, between larger reads), they give the
+// file's bytes, and a file opened again is read again.
+TEST(ReadOnlyFile, SmallReadsGiveTheFilesBytesWhereverTheyFall) {
+    PrivateTempDir tmp;
+    QByteArray bytes(70000, 0);
+    for (int i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 131 + i / 7) & 0xFF);
+    Write(tmp.Path("f"), bytes);
+    platform::ReadOnlyFile file;
+    ASSERT_EQ(file.Open(tmp.Path("f")), 0);
+    struct Case {
+        int64_t offset;
+        int64_t count;
+    };
+    const Case cases[] = {{0, 4},      {16380, 8},    {16384, 30}, {5, 1024},  {40000, 2000},
+                          {32760, 16}, {69990, 30},   {69999, 1},  {70000, 4}, {90000, 4},
+                          {3, 4},      {49150, 1024}, {65530, 12}, {16383, 2}, {0, 1025}};
+    std::vector<char> buffer(4096);
+    for (const Case& c : cases) {
+        const int64_t expected = std::max<int64_t>(
+            0,
+            std::min<int64_t>(c.count, bytes.size() - std::min<int64_t>(c.offset, bytes.size())));
+        ASSERT_EQ(file.ReadAt(c.offset, buffer.data(), c.count), expected) << c.offset;
+        EXPECT_EQ(QByteArray(buffer.data(), int(expected)), bytes.mid(int(c.offset), int(expected)))
+            << c.offset << " " << c.count;
+    }
+    Write(tmp.Path("f"), "fresh bytes");
+    ASSERT_EQ(file.Open(tmp.Path("f")), 0);
+    char small[8] = {};
+    ASSERT_EQ(file.ReadAt(0, small, 5), 5);
+    EXPECT_EQ(QByteArray(small, 5), "fresh");
+}
+
 TEST(ReadOnlyFile, ReadsNoMoreThanItsLimitAndSaysSo) {
     PrivateTempDir tmp;
     Write(tmp.Path("f"), "0123456789");
