@@ -137,23 +137,13 @@ void CollectPictureReferences(const QString& xmlPath, QStringList* names) {
     }
 }
 
-void ListFilesBelow(const QString& root, const QString& prefix, QStringList* names) {
-    for (const platform::FolderEntry& entry : platform::ListFolder(root + '/' + prefix)) {
-        const QString name = prefix + entry.name;
-        if (entry.isFolder) {
-            ListFilesBelow(root, name + '/', names);
-        } else if (platform::FileExists(root + '/' + name)) {
-            names->append(name);
-        }
-    }
-}
-
 // What a manifest lists: every file of the folder and every picture that
 // gets a stand-in, but never the mimetype or the manifest itself. A manifest
 // is text: it lists a name kept as UTF-8 bytes as the name they spell.
 QStringList ManifestMembers(const QString& folder, const QStringList& lostPictures) {
     QStringList members;
-    ListFilesBelow(folder, QString(), &members);
+    for (const QString& name : FilesBelow(folder))
+        if (platform::FileExists(folder + '/' + name)) members << name;
     // Members kept as found go into the package too.
     members << WorkArea::OfFolder(folder).AsFoundMembers();
     members.removeDuplicates();

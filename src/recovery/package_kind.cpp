@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "recovery/work_area.h"
 
 namespace {
 
@@ -67,22 +68,12 @@ bool HasOfficeNamespace(const QString& folder, const QStringList& files) {
     return false;
 }
 
-void ListFiles(const QString& root, const QString& prefix, QStringList* names) {
-    for (const platform::FolderEntry& entry : platform::ListFolder(root + '/' + prefix)) {
-        if (entry.isFolder)
-            ListFiles(root, prefix + entry.name + '/', names);
-        else
-            names->append(prefix + entry.name);
-    }
-}
-
 // Read from the members, for a folder that holds no mimetype of an
 // OpenDocument package and no Office Open XML parts list.
 bool IsPlainZip(const QString& folder, const QString& fileName) {
     for (const char* part : {"META-INF/manifest.xml", "content.xml", "styles.xml", "meta.xml"})
         if (platform::FileExists(folder + '/' + QLatin1String(part))) return false;
-    QStringList files;
-    ListFiles(folder, QString(), &files);
+    const QStringList files = FilesBelow(folder);
     if (HasOfficeNamespace(folder, files)) return false;
     const bool namedPresentation = fileName.endsWith(QLatin1String(".odp"), Qt::CaseInsensitive) ||
                                    fileName.endsWith(QLatin1String(".otp"), Qt::CaseInsensitive);

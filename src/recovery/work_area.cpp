@@ -18,6 +18,12 @@ void ListFiles(const QString& root, const QString& prefix, QStringList* names) {
 
 }  // namespace
 
+QStringList FilesBelow(const QString& root) {
+    QStringList names;
+    ListFiles(root, QString(), &names);
+    return names;
+}
+
 WorkArea WorkArea::OfRow(const QString& packagePath, int row) {
     // No control character reaches a name made on disk.
     return OfFolder(GetWorkingRoot() + '/' + WithoutControlCharacters(FileNameOf(packagePath)) +
@@ -44,13 +50,13 @@ QStringList WorkArea::StandIns() const {
     QStringList names;
     if (!IsEmpty() && platform::FolderExists(Placeholders()) &&
         !platform::IsSymLink(Placeholders()))
-        ListFiles(Placeholders(), QString(), &names);
+        names = FilesBelow(Placeholders());
     return names;
 }
 
 QStringList WorkArea::AsFoundMembers() const {
     QStringList names;
     if (!IsEmpty() && platform::FolderExists(AsFound()) && !platform::IsSymLink(AsFound()))
-        ListFiles(AsFound(), QString(), &names);
+        names = FilesBelow(AsFound());
     return names;
 }

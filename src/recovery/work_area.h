@@ -50,3 +50,7 @@ public:
 private:
     QString m_folder;
 };
+
+// Every entry below `root` that is no folder, by its name relative to it
+// ("Pictures/a.png"), folder by folder in the order ListFolder gives.
+QStringList FilesBelow(const QString& root);

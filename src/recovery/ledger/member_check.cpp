@@ -353,9 +353,9 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
         auto it = sums.find(path);
         if (it == sums.end()) {
             Sum sum;
-            const QString full = folder + '/' + path;
-            sum.exists =
-                platform::FileExists(full) && FileLengthAndCrc(full, &sum.length, &sum.crc);
+            // Read once, whole: a path that leads to no file (or to a
+            // folder) is not opened at all, so nothing asks first.
+            sum.exists = FileLengthAndCrc(folder + '/' + path, &sum.length, &sum.crc);
             it = sums.insert(path, sum);
         }
         return *it;
