@@ -120,6 +120,19 @@ QByteArray HeaderClaimingMembers(bool named, int own = 0, bool objectWhole = tru
     return p.CentralDirectory().Bytes();
 }
 
+// mimetype, content.xml and the object, no manifest, and the directory;
+// five bytes put in after the mimetype move every member, and the
+// directory's name of the object is bytes of an XML document.
+QByteArray XmlOverDirectoryName() {
+    PackageBuilder p;
+    p.Stored("mimetype", kMime).Deflated("content.xml", Content());
+    DeflatedBlob(p);
+    QByteArray bytes = p.CentralDirectory().Bytes();
+    const int named = bytes.lastIndexOf("Object 1/blob.bin");
+    bytes.replace(named, 17, "Object<?xml v.bin");
+    return bytes.insert(int(p.Members().at(1).headerOffset), "12345");
+}
+
 struct Fates {
     const char* summary;
     RunResult result;
@@ -311,6 +324,14 @@ std::vector<Case> Cases() {
           RunResult::AllSavedLoss,
           {"Object 1/blob.bin: could not be recovered",
            "META-INF/manifest.xml: could not be recovered", "big.bin: damaged, kept as it came"}}},
+        {"DirectoryNameOverwrittenByXml",
+         // Five bytes put in after the mimetype move every member; the
+         // directory's name of the object is bytes of an XML document, which
+         // no producer writes, and there is no manifest to list either name:
+         // the member comes back under its header's name.
+         XmlOverDirectoryName,
+         {"slides kept: 40", RunResult::AllWhole, {}},
+         {"slides not checked", RunResult::AllWhole, {}}},
         {"ContentCutBeforeItsFirstSlide",
          // content.xml's stream cut before its first slide ends: the built-in
          // document stands in, in either mode (the specified flow puts it in
@@ -405,6 +426,19 @@ TEST_P(LedgerFates, HeaderOfNoMemberIsLeftOutWithCompletionAndKeptAsWalkedWithou
     const int data = bytes.indexOf("big.bin") + 7;
     const int claim = int(uint8_t(bytes[data - 7 - 12]) | uint8_t(bytes[data - 7 - 11]) << 8);
     EXPECT_EQ(Unzip({"-p", save.rows[0].packagePath, "big.bin"}), bytes.mid(data, claim));
+}
+
+TEST_P(LedgerFates, AMemberKeepsItsHeadersNameOverOneNoProducerWrites) {
+    const QString path = tmp.Path("xml-name.odp");
+    PackageBuilder().Raw(XmlOverDirectoryName()).WriteTo(path);
+    ASSERT_EQ(platform::CreateFolder(tmp.Path("out")), 0);
+    const auto [repair, save] = RepairAndSave(path, tmp.Path("out"), GetParam());
+    ASSERT_EQ(save.rows.size(), 1u);
+    ASSERT_TRUE(save.rows[0].Saved());
+    const QStringList saved =
+        QString::fromUtf8(Unzip({"-Z1", save.rows[0].packagePath})).split('\n');
+    EXPECT_TRUE(saved.contains("Object 1/blob.bin"));
+    EXPECT_FALSE(saved.contains("Object<?xml v.bin"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Completion, LedgerFates, ::testing::Bool(),

@@ -540,6 +540,11 @@ TEST(ChooseName, TheDataKeepsTheNameTheManifestListsAndTheDirectoryKeepsATie) {
     EXPECT_EQ(ChooseName("Pictures/b.png", "Pictures/c.png", listed, {"Pictures/b.png"}),
               "Pictures/c.png");
     EXPECT_EQ(ChooseName("one.bin", "onf.bin", listed, {}), "onf.bin");
+    // Bytes of an XML document over the directory's name.
+    EXPECT_EQ(ChooseName("Pictures/1000.png", "Pictures/<?xml v=\"1.png", {}, {}),
+              "Pictures/1000.png");
+    EXPECT_EQ(ChooseName("Pictures/a|b*c.png", "Pictures/abbccc.png", {}, {}),
+              "Pictures/abbccc.png");
     EXPECT_EQ(ChooseName("Object 69/content.xml", "Object 49/content.xml", {}, {}),
               "Object 49/content.xml");
 }

@@ -17,6 +17,7 @@
 #include "recovery/member_records.h"
 #include "recovery/package_completion.h"
 #include "recovery/salvage/central_entries.h"
+#include "recovery/salvage/member_witnesses.h"
 #include "recovery/salvage/partial_inflate.h"
 #include "recovery/salvage/salvage_result.h"
 #include "recovery/stored_name.h"
@@ -475,7 +476,13 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
                     }
             }
         }
-        if (!found && !(row->witnesses & others))
+        // Nor does a name no producer writes, which the directory alone
+        // gives: it took the hit, and the member came back under its local
+        // header's name.
+        const bool hitName =
+            !(row->witnesses & (MemberLedger::kManifest | MemberLedger::kReference)) &&
+            HoldsWhatNoNameMay(row->name.toLatin1());
+        if (!found && (!(row->witnesses & others) || hitName))
             for (const Recorded& check : recorded.value(row->name)) {
                 const auto other = byBytes.constFind({int64_t(check.size), check.crc});
                 if (other != byBytes.cend() && *other != row->name) {

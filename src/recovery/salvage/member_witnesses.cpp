@@ -179,11 +179,7 @@ bool IsUtf8(const QByteArray& name) {
 int NameScore(const QByteArray& name, const QSet<QByteArray>& listedNames,
               const QSet<QByteArray>& otherMembers) {
     int score = 0;
-    for (const char ch : name)
-        if ((unsigned char)ch < 0x20 || ch == 0x7F || ch == '\\' || ch == ':') {
-            score -= 8;
-            break;
-        }
+    if (HoldsWhatNoNameMay(name)) score -= 8;
     if (!IsUtf8(name)) score -= 4;
     if (listedNames.contains(name) || name == "mimetype" || name == "META-INF/manifest.xml")
         score += 2;
@@ -192,6 +188,16 @@ int NameScore(const QByteArray& name, const QSet<QByteArray>& listedNames,
 }
 
 }  // namespace
+
+bool HoldsWhatNoNameMay(const QByteArray& name) {
+    // Characters no file name may hold where office programs run: a
+    // producer never writes them, while bytes of other records or documents
+    // over a name often hold them (`<?xml`).
+    static const QByteArray kNeverInNames = "\\:<>\"|?*";
+    return std::any_of(name.cbegin(), name.cend(), [](char ch) {
+        return (unsigned char)ch < 0x20 || ch == 0x7F || kNeverInNames.contains(ch);
+    });
+}
 
 bool OneBitOff(const QByteArray& a, const QByteArray& b) {
     if (a.size() != b.size()) return false;

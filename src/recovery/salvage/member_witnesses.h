@@ -46,6 +46,10 @@ struct SettledMember {
     QByteArray headerName = QByteArray();
 };
 
+// Whether `name` holds a control character or a character no file name may
+// hold (\ : < > " | ? *): no producer writes such a name.
+bool HoldsWhatNoNameMay(const QByteArray& name);
+
 // Whether `a` and `b` are as long and differ in one bit.
 bool OneBitOff(const QByteArray& a, const QByteArray& b);
 
@@ -87,10 +91,11 @@ std::optional<SettledMember> ReadByLocalHeader(const platform::ReadOnlyFile& fil
 
 // The name of the two a member keeps when its witnesses disagree and its
 // data checks out: a name that is well-formed UTF-8 without control
-// characters, that the manifest lists (or "mimetype" and the manifest's own),
-// and that no other member holds beats one that is not; the central
-// directory's name keeps a tie: a member whose data checks out against its
-// entry is taken under the entry's name, whatever its local header spells
-// ("Object 49" read as "Object 69"), unless that name is the worse one.
+// characters or characters no file name may hold (\ : < > " | ? *), that
+// the manifest lists (or "mimetype" and the manifest's own), and that no
+// other member holds beats one that is not; the central directory's name
+// keeps a tie: a member whose data checks out against its entry is taken
+// under the entry's name, whatever its local header spells ("Object 49"
+// read as "Object 69"), unless that name is the worse one.
 QByteArray ChooseName(const QByteArray& localName, const QByteArray& centralName,
                       const QSet<QByteArray>& listedNames, const QSet<QByteArray>& otherMembers);
