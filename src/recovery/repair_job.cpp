@@ -131,6 +131,7 @@ void RepairFile(const QString& path, bool rootUsable, JobParams* params, RowOutc
     // the completion switch, salvage looks there before the row is given up.
     std::optional<SalvageResult> salvaged;
     if (!extracted && folderMade && params->completePackages && !records.headers.empty()) {
+        centralEntries.reset();
         salvaged = Salvage(path, area.Folder(), params, recorded);
         extracted = salvaged->FoundMembers();
         if (!extracted) {
@@ -207,6 +208,10 @@ void RepairFile(const QString& path, bool rootUsable, JobParams* params, RowOutc
     // against the file the folder holds for it (reading only).
     QHash<QString, QString> moved = records.keptAs;
     if (params->completePackages) {
+        // Salvage reads the directory its own way: the entries are let go
+        // meanwhile (a directory of a million entries is not held twice) and
+        // read again for the check.
+        if (!salvaged) centralEntries.reset();
         outcome->salvage = salvaged ? *salvaged : Salvage(path, area.Folder(), params, recorded);
         RecordSalvage(outcome->salvage, &ledger);
         for (const auto& [name, own] : outcome->salvage.keptAs) moved.insert(name, own);
