@@ -5,7 +5,9 @@
 # last; 1 is linear). A run past the limit of CPU seconds is stopped and
 # shown as ">N" (CPU time, not wall-clock: the machine may be shared).
 # First the reference: the plain repair of a whole deck of the last size
-# (make_trap.py's "deck"); x-deck is each trap's last size against it.
+# (make_trap.py's "deck"); x-deck is each trap's last size against it. Then
+# the floor (traps_file_floor, when built): 150,000 one-byte files created,
+# read back and removed, about as many as the traps of small members hold.
 #   bench/traps/run.sh [build-folder] [kinds...]
 # TRAPS_SIZES (default "1M 4M 16M"), TRAPS_LIMIT (CPU seconds, default 120),
 # TRAPS_CLI (a pelmark-cli to run instead of the build's).
@@ -46,6 +48,15 @@ run_one "$work/deck.odp"
 reference="$cpu"
 printf 'reference: the plain repair of a whole %s deck: %s CPU s (exit %s)\n' "${sizes[-1]}" "$cpu" "$code"
 rm -f "$work/deck.odp"
+# What the traps of many small members stand on: that many files created,
+# read back and removed, and nothing else.
+floor="$build/traps_file_floor"
+if [ -x "$floor" ]; then
+  mkdir -p "$work/floor"
+  fcpu="$("$floor" "$work/floor" 150000)"
+  printf 'floor: 150000 one-byte files created, read and removed: %s CPU s (%s x-deck)\n' "$fcpu" \
+    "$(awk -v a="$fcpu" -v r="$reference" 'BEGIN { printf "%.1f", a / (r < 0.01 ? 0.01 : r) }')"
+fi
 
 printf '%-12s %-4s' trap mode
 for s in "${sizes[@]}"; do printf ' %10s' "$s-cpu-s"; done
