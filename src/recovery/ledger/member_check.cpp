@@ -243,7 +243,9 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
                            MemberLedger* ledger) {
     QHash<QString, std::vector<Recorded>> recorded;
     QHash<int64_t, QString> directoryAt;       // the name the directory gives each local header
-    QHash<QString, QList<int64_t>> headersOf;  // where each name's local header is said to be
+    // Where each name's local header is said to be, as it comes; indexed by
+    // name only when some member is missing.
+    std::vector<std::pair<QString, int64_t>> headerNames;
     // An entry names the member at its header as the walk does, when the
     // walk read the same name bytes there (a Unicode path field in one of
     // the two only is no other name).
@@ -257,7 +259,7 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
         ledger->Name(name, MemberLedger::kCentralDirectory);
         recorded[name].push_back({entry.uncompressedSize, entry.crc, "the central directory"});
         directoryAt.insert(entry.headerOffset, name);
-        headersOf[name] << entry.headerOffset;
+        headerNames.emplace_back(name, entry.headerOffset);
     }
     for (const LocalHeaderRecord& r : records.headers) {
         const QString name = LedgerName(r.entry.name);
@@ -268,10 +270,10 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
         if (other != directoryAt.cend() && *other != name) {
             // Which of the two names took the hit is for the bytes and
             // the manifest to say: the header's name is kept apart.
-            headersOf[name] << r.headerOffset;
+            headerNames.emplace_back(name, r.headerOffset);
             continue;
         }
-        headersOf[name] << r.headerOffset;
+        headerNames.emplace_back(name, r.headerOffset);
         ledger->Name(
             name, MemberLedger::kLocalHeader | (r.descriptorFound ? MemberLedger::kDescriptor : 0));
         const uint32_t crc = r.descriptorFound ? r.descriptorCrc : r.headerCrc;
@@ -311,7 +313,7 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
             lastSwallowed = std::max(lastSwallowed, h.headerOffset);
             if (PathOfName(h.name, moved).isEmpty()) continue;
             ledger->Name(h.name, MemberLedger::kLocalHeader);
-            headersOf[h.name] << h.headerOffset;
+            headerNames.emplace_back(h.name, h.headerOffset);
             if (!(h.flags & zip::kFlagSizesFollow) && (h.crc != 0 || h.uncompressedSize == 0))
                 recorded[h.name].push_back({h.uncompressedSize, h.crc, "its local header"});
         }
@@ -374,7 +376,9 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
             (fate == Fate::KeptDamaged && row.how.startsWith("kept as found")))
             continue;
         const Sum sum = sumOf(path);
-        const std::vector<Recorded> checks = recorded.value(row.name);
+        const auto recordedOf = recorded.constFind(row.name);
+        const std::vector<Recorded>& checks =
+            recordedOf != recorded.cend() ? *recordedOf : std::vector<Recorded>();
         if (!sum.exists) {
             if (fate == Fate::LeftOut || fate == Fate::StoodIn || fate == Fate::Lost) continue;
             missing.push_back(&row);
@@ -423,8 +427,9 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
     // A member with no file of its own may be in the package under another
     // name its bytes check out for (its local header's name took a hit and
     // a witness put it right): then it is not lost, only renamed.
-    // Both indexes are built only when some member is missing: a package of
-    // a million members would hold a list for each of them.
+    // The indexes (and where each name's headers are) are built only when
+    // some member is missing: a package of a million members would hold a
+    // list for each of them.
     // The second holds, for each local header, the names it is given that
     // something else backs (the manifest, or a name every package has: a
     // header's name one bit off is otherwise the hit one), by the length
@@ -433,8 +438,10 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
     using Bytes = QPair<int64_t, uint32_t>;
     QHash<Bytes, QString> byBytes;
     QHash<int64_t, QHash<Bytes, QStringList>> backedAt;
+    QHash<QString, QList<int64_t>> headersOf;
     const QSet<QString> listedSet(listed.cbegin(), listed.cend());
     if (!missing.empty()) {
+        for (const auto& [name, at] : headerNames) headersOf[name] << at;
         for (const MemberLedger::Row& row : ledger->Rows()) {
             const QString path = PathOfName(row.name, moved);
             if (path.isEmpty() || !row.Kept()) continue;
