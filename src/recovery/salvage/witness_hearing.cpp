@@ -264,21 +264,28 @@ void Runner::Settle(const std::vector<CentralEntry>& central) {
     QHash<QString, int> holders, takers;
     QSet<QString> settledNames, movedAway;
     for (const Member& m : m_members) ++holders[m.path];
+    // Each settled member's path, and the path of the file it was in.
+    std::vector<std::pair<QString, QString>> paths;
+    paths.reserve(settled.size());
     for (const SettledMember& s : settled) {
-        settledNames.insert(PathOf(StoredNameOfBytes(s.name)));
-        if (s.walked && !s.reading) ++takers[PathOf(s.walked->entry.name)];
+        QString path = PathOf(StoredNameOfBytes(s.name));
+        QString oldPath = s.walked                  ? PathOf(s.walked->entry.name)
+                          : !s.headerName.isEmpty() ? PathOf(StoredNameOfBytes(s.headerName))
+                                                    : QString();
+        settledNames.insert(path);
+        if (s.walked && !s.reading) ++takers[oldPath];
+        paths.emplace_back(std::move(path), std::move(oldPath));
     }
     const auto movable = [&](const SettledMember& s, const QString& path, const QString& from) {
         const Member* own = byHeader.value(s.headerOffset, nullptr);
         return from != path && !path.startsWith(from + '/') && own && own->path == from &&
                holders.value(from) == 1 && takers.value(from) == 1 && !settledNames.contains(from);
     };
-    for (const SettledMember& s : settled) {
+    for (size_t i = 0; i < settled.size(); ++i) {
         if (!Running()) return;
-        const QString path = PathOf(StoredNameOfBytes(s.name));
-        const QString oldPath = s.walked                  ? PathOf(s.walked->entry.name)
-                                : !s.headerName.isEmpty() ? PathOf(StoredNameOfBytes(s.headerName))
-                                                          : QString();
+        const SettledMember& s = settled[i];
+        const QString& path = paths[i].first;
+        const QString& oldPath = paths[i].second;
         if (path.isEmpty()) {
             // A folder's entry whose name lied: the file made of it goes,
             // with the folders its name made below the entry's own.
