@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QXmlStreamReader>
@@ -15,6 +16,19 @@
 #include "recovery/stored_name.h"
 
 namespace salvage_run {
+
+namespace {
+
+// A member read whole into memory before it goes in: at most this many bytes.
+constexpr uint64_t kReadIntoMemory = 256 * 1024;
+
+// What was written to `device` is all there (a file is flushed; memory is).
+bool Flushed(QIODevice* device) {
+    auto* file = qobject_cast<QFileDevice*>(device);
+    return !file || file->flush();
+}
+
+}  // namespace
 
 QSet<QByteArray> Runner::ListedNames() const {
     // The manifest lists every member but itself and the mimetype.
@@ -304,8 +318,18 @@ void Runner::Settle(const std::vector<CentralEntry>& central) {
         }
         bool installed = false;
         if (s.reading) {
-            std::unique_ptr<QTemporaryFile> out = NewTempFile();
-            QTemporaryFile* file = out.get();
+            // A small member is read into memory, a larger one into a file
+            // of the working root, before it goes in under its name (a
+            // package of many small swallowed members would otherwise make
+            // a file more for each).
+            std::unique_ptr<QIODevice> out;
+            if (s.reading->size <= kReadIntoMemory) {
+                auto buffer = std::make_unique<QBuffer>();
+                if (buffer->open(QIODevice::ReadWrite)) out = std::move(buffer);
+            } else {
+                out = NewTempFile();
+            }
+            QIODevice* file = out.get();
             installed = file &&
                         WriteReading(
                             m_package, *s.reading,
@@ -313,7 +337,7 @@ void Runner::Settle(const std::vector<CentralEntry>& central) {
                                 return Room(n) && file->write(d, n) == n;
                             },
                             m_keepRunning) &&
-                        file->flush() && Install(path, *file);
+                        Flushed(file) && Install(path, *file);
         } else if (movable(s, path, oldPath)) {
             installed = InstallByMove(path, oldPath);
             if (installed) movedAway.insert(oldPath);
