@@ -133,6 +133,32 @@ QByteArray XmlOverDirectoryName() {
     return bytes.insert(int(p.Members().at(1).headerOffset), "12345");
 }
 
+// mimetype, content.xml, the object stored, a picture, meta.xml and the
+// manifest, with the directory; then the object's compressed size takes a hit
+// that claims past the end of the file, and the directory's entry of meta.xml
+// points at the picture's header.
+QByteArray EntryAtAnotherMembersHeader() {
+    const QByteArray meta =
+        "<?xml version=\"1.0\"?><office:document-meta "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"/>";
+    PackageBuilder p;
+    p.Stored("mimetype", kMime)
+        .Deflated("content.xml", Content())
+        .Stored("Object 1/blob.bin", kBlob)
+        .Stored("Pictures/a.png", "\x89PNG\r\n\x1a\n" + PackageBuilder::Incompressible(500, 4))
+        .Deflated("meta.xml", meta)
+        .Deflated("META-INF/manifest.xml", PresentationManifest({"content.xml", "Object 1/blob.bin",
+                                                                 "Pictures/a.png", "meta.xml"}))
+        .CentralDirectory();
+    QByteArray bytes = p.Bytes();
+    const int blob = int(p.Members().at(2).headerOffset);
+    bytes[blob + 20] = char(bytes[blob + 20] | 0x10);
+    const int entry = bytes.lastIndexOf(QByteArray("meta.xml")) - 46;
+    const auto picture = uint32_t(p.Members().at(3).headerOffset);
+    for (int i = 0; i < 4; ++i) bytes[entry + 42 + i] = char(picture >> (8 * i));
+    return bytes;
+}
+
 struct Fates {
     const char* summary;
     RunResult result;
@@ -332,6 +358,17 @@ std::vector<Case> Cases() {
          XmlOverDirectoryName,
          {"slides kept: 40", RunResult::AllWhole, {}},
          {"slides not checked", RunResult::AllWhole, {}}},
+        {"EntryPointsAtAnotherMembersHeader",
+         // The picture's bytes check out against its own header, not against
+         // the entry of meta.xml: they are the picture's, and meta.xml is
+         // found where it is, inside the object's claim.
+         EntryAtAnotherMembersHeader,
+         {"slides kept: 40", RunResult::AllWhole, {}},
+         // The walk moves past the end of the file at the object.
+         {"slides not checked; members lost: 4",
+          RunResult::AllSavedLoss,
+          {"Object 1/blob.bin: could not be recovered", "Pictures/a.png: could not be recovered",
+           "meta.xml: could not be recovered", "META-INF/manifest.xml: could not be recovered"}}},
         {"ContentCutBeforeItsFirstSlide",
          // content.xml's stream cut before its first slide ends: the built-in
          // document stands in, in either mode (the specified flow puts it in

@@ -412,9 +412,15 @@ std::vector<SettledMember> HearWitnesses(const platform::ReadOnlyFile& file, int
         const QByteArray localName = nameLength == local.nameLength
                                          ? local.name
                                          : ReadName(file, e.headerOffset, nameLength);
-        const QByteArray name = local.signature && reading->crc == local.crc
-                                    ? ChooseName(localName, e.name, listedNames, noOthers)
-                                    : e.name;
+        // Data that bears out the local header, and not the entry's length
+        // nor its CRC-32, is the header's member: the entry's offset points
+        // at another member's header, and its own is for the other
+        // witnesses to find (under its name, which this one must not take).
+        const bool localAgrees = local.signature && reading->crc == local.crc;
+        const bool entryOther = reading->crc != e.crc && reading->size != e.uncompressedSize;
+        const QByteArray name = !localAgrees ? e.name
+                                : entryOther ? localName
+                                             : ChooseName(localName, e.name, listedNames, noOthers);
         settled.push_back({name, e.headerOffset, reading, nullptr});
         wholeNames.insert(name);
     }
