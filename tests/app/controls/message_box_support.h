@@ -48,15 +48,22 @@ inline QTimer* WhenStandardBoxShows(std::function<void(QMessageBox*)> act) {
     return timer;
 }
 
+// Whether a beat was left running when its box last had a say, kept past
+// the beat itself (the box owns it and is gone once it has answered).
+struct TickerState {
+    bool running = false;
+};
+
 // A beat the test gives by hand.
 class ManualTicker : public VelaTicker {
 public:
+    explicit ManualTicker(std::shared_ptr<TickerState> state) : m_state(std::move(state)) {}
     void Start(int periodMs, std::function<void()> tick) override {
         period = periodMs;
         m_tick = std::move(tick);
-        running = true;
+        running = m_state->running = true;
     }
-    void Stop() override { running = false; }
+    void Stop() override { running = m_state->running = false; }
     void Tick() {
         if (running && m_tick) m_tick();
     }
@@ -64,19 +71,23 @@ public:
     bool running = false;
 
 private:
+    std::shared_ptr<TickerState> m_state;
     std::function<void()> m_tick;
 };
 
 // Installs manual beats for every box made while it lives; `last` is the
-// beat of the newest box.
+// beat of the newest box while that box lives, `lastState` what it was left
+// at, also once the box is gone.
 struct ManualTicks {
     ManualTicks() {
         SetVelaTickerFactory([this] {
-            auto ticker = std::make_unique<ManualTicker>();
+            lastState = std::make_shared<TickerState>();
+            auto ticker = std::make_unique<ManualTicker>(lastState);
             last = ticker.get();
             return ticker;
         });
     }
     ~ManualTicks() { SetVelaTickerFactory({}); }
     ManualTicker* last = nullptr;
+    std::shared_ptr<TickerState> lastState;
 };

@@ -114,7 +114,7 @@ TEST_F(VelaBoxTest, TimeoutCountsDownOnTheDefaultButtonAndPressesIt) {
     });
     EXPECT_EQ(RunVelaMessageBox(p), 1);
     EXPECT_EQ(captions, (std::vector<QString>{"OK = 3", "OK = 2", "OK = 1"}));
-    EXPECT_FALSE(ticks.last->running);
+    EXPECT_FALSE(ticks.lastState->running);
 }
 
 TEST_F(VelaBoxTest, TimeoutPressesTheChosenDefaultNotTheFirst) {
@@ -171,7 +171,7 @@ TEST_F(VelaBoxTest, DisableTimeInTheTitleDisablesEveryButtonAndCountsDown) {
     EXPECT_TRUE(okAfter);
     EXPECT_TRUE(cancelAfter);
     EXPECT_TRUE(closeAfter);
-    EXPECT_FALSE(ticks.last->running);
+    EXPECT_FALSE(ticks.lastState->running);
 }
 
 // A box that offers no way out (Yes and No) keeps its close button away after
