@@ -78,21 +78,25 @@ QByteArray ClaimingHeader(uint32_t claim) {
     return PackageBuilder().Header(h).Bytes();
 }
 
+// The object, deflated whole, whose CRC-32 is not its bytes' in its header
+// and in the directory alike (a sector of other bytes that still inflates).
+void BlobOfWrongCrc(PackageBuilder& p) {
+    LocalHeader h;
+    h.name = "Object 1/blob.bin";
+    h.method = 8;
+    const QByteArray packed = PackageBuilder::RawDeflate(kBlob);
+    h.crc = PackageBuilder::Crc32(kBlob) ^ 0x00F0F000u;
+    h.compressedSize = uint32_t(packed.size());
+    h.uncompressedSize = uint32_t(kBlob.size());
+    p.Member(h, packed);
+}
+
 // The object and the manifest, as the members a header claims.
 void ClaimedMembers(PackageBuilder& p, bool objectWhole = true) {
-    if (objectWhole) {
+    if (objectWhole)
         p.Deflated("Object 1/blob.bin", kBlob);
-    } else {
-        // Its CRC-32 is not its bytes', in its header and in the directory alike.
-        LocalHeader h;
-        h.name = "Object 1/blob.bin";
-        h.method = 8;
-        const QByteArray packed = PackageBuilder::RawDeflate(kBlob);
-        h.crc = PackageBuilder::Crc32(kBlob) ^ 0x00F0F000u;
-        h.compressedSize = uint32_t(packed.size());
-        h.uncompressedSize = uint32_t(kBlob.size());
-        p.Member(h, packed);
-    }
+    else
+        BlobOfWrongCrc(p);
     p.Deflated("META-INF/manifest.xml", PresentationManifest({"content.xml", "Object 1/blob.bin"}));
 }
 
@@ -182,18 +186,7 @@ std::vector<Case> Cases() {
          // The stream is whole, its CRC-32 is not the one recorded (a sector
          // of other bytes that still inflates): no bit puts it right, so it
          // is kept as it came and named.
-         [] {
-             return Deck([](PackageBuilder& p) {
-                 LocalHeader h;
-                 h.name = "Object 1/blob.bin";
-                 h.method = 8;
-                 const QByteArray packed = PackageBuilder::RawDeflate(kBlob);
-                 h.crc = PackageBuilder::Crc32(kBlob) ^ 0x00F0F000u;
-                 h.compressedSize = uint32_t(packed.size());
-                 h.uncompressedSize = uint32_t(kBlob.size());
-                 p.Member(h, packed);
-             });
-         },
+         [] { return Deck(BlobOfWrongCrc); },
          {"slides kept: 40; members damaged: 1",
           RunResult::AllSavedLoss,
           {"Object 1/blob.bin: damaged, kept as it came"}},

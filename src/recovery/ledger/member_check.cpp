@@ -242,7 +242,7 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
                            const QHash<QString, QString>& moved, bool complete,
                            MemberLedger* ledger) {
     QHash<QString, std::vector<Recorded>> recorded;
-    QHash<int64_t, QString> directoryAt;       // the name the directory gives each local header
+    QHash<int64_t, QString> directoryAt;  // the name the directory gives each local header
     // Where each name's local header is said to be, as it comes; indexed by
     // name only when some member is missing.
     std::vector<std::pair<QString, int64_t>> headerNames;
