@@ -441,15 +441,13 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
     QHash<QString, QList<int64_t>> headersOf;
     const QSet<QString> listedSet(listed.cbegin(), listed.cend());
     if (!missing.empty()) {
-        for (const auto& [name, at] : headerNames) headersOf[name] << at;
         for (const MemberLedger::Row& row : ledger->Rows()) {
             const QString path = PathOfName(row.name, moved);
             if (path.isEmpty() || !row.Kept()) continue;
             const Sum sum = sumOf(path);
             if (sum.exists) byBytes.insert({sum.length, sum.crc}, row.name);
         }
-        for (auto it = headersOf.cbegin(); it != headersOf.cend(); ++it) {
-            const QString& name = it.key();
+        for (const auto& [name, at] : headerNames) {
             if (!listedSet.contains(name) && name != QLatin1String("mimetype") && name != kManifest)
                 continue;
             // The other name may be no row of its own: the header's, when
@@ -457,9 +455,12 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
             const MemberLedger::Row* other = ledger->Find(name);
             if (other && !other->Kept()) continue;
             const Sum sum = sumOf(PathOfName(name, moved));
-            if (!sum.exists) continue;
-            for (int64_t at : it.value()) backedAt[at][{sum.length, sum.crc}] << name;
+            if (sum.exists) backedAt[at][{sum.length, sum.crc}] << name;
         }
+        // Of where a missing name's headers are, only the headers with a
+        // name something else backs matter.
+        for (const auto& [name, at] : headerNames)
+            if (backedAt.contains(at)) headersOf[name] << at;
     }
     QStringList renamed, lost;
     for (const MemberLedger::Row* row : missing) {
