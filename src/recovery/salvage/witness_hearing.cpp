@@ -14,6 +14,7 @@
 #include "recovery/salvage/member_witnesses.h"
 #include "recovery/salvage/salvage_run.h"
 #include "recovery/stored_name.h"
+#include "recovery/work_area.h"
 
 namespace salvage_run {
 
@@ -399,22 +400,26 @@ void Runner::Settle(const std::vector<CentralEntry>& central) {
 void Runner::NoteLost() {
     QSet<QString> noted;
     QMultiHash<int64_t, const Member*> byHeader;
+    // The files the folder holds, listed once: a directory of a million
+    // entries is not a million questions to the file system.
+    QSet<QString> files;
     if (!m_directoryFiles.empty()) {
         byHeader.reserve(qsizetype(m_members.size()));
         for (const Member& m : m_members)
             if (!m.path.isEmpty()) byHeader.insert(m.headerOffset, &m);
+        for (const QString& file : FilesBelow(m_folder)) files.insert(file);
     }
     for (const auto& [name, headerOffset] : m_directoryFiles) {
         const QString path = PathOf(StoredNameOfBytes(name));
         if (path.isEmpty() || noted.contains(path)) continue;
-        if (platform::FileExists(FullPath(path))) continue;
+        if (files.contains(path)) continue;
         if (m_records && m_records->asFound.contains(path)) continue;
         // Named otherwise in the folder: the walk (or another witness) took
         // the member from its header under the name the header gives.
         bool fromHeader = false;
         for (auto it = byHeader.constFind(headerOffset);
              !fromHeader && it != byHeader.cend() && it.key() == headerOffset; ++it)
-            fromHeader = platform::FileExists(FullPath((*it)->path));
+            fromHeader = files.contains((*it)->path);
         if (fromHeader) continue;
         noted.insert(path);
         (m_package.ReadsRanOut() ? m_result.gaveUp : m_result.lost) << path;
