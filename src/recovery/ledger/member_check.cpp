@@ -273,7 +273,8 @@ void CheckAgainstWitnesses(const QString& packagePath, const QString& folder,
             headerNames.emplace_back(name, r.headerOffset);
             continue;
         }
-        headerNames.emplace_back(name, r.headerOffset);
+        // Named so by the directory too, it is listed there already.
+        if (other == directoryAt.cend()) headerNames.emplace_back(name, r.headerOffset);
         ledger->Name(
             name, MemberLedger::kLocalHeader | (r.descriptorFound ? MemberLedger::kDescriptor : 0));
         const uint32_t crc = r.descriptorFound ? r.descriptorCrc : r.headerCrc;
