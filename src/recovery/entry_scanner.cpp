@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kHeaderFieldBytes =
     zip::local::kSize - zip::kSignatureBytes;  // version .. extra length
-constexpr int kDescriptorFieldBytes = zip::descriptor::kSize - zip::kSignatureBytes;
 // A Unicode path field with a name of one byte: id, size, version, CRC-32.
 constexpr int kSmallestUnicodeField = zip::kExtraRecordHeader + 1 + 4 + 1;
 
@@ -126,8 +125,8 @@ bool FindAgreeingDescriptor(const platform::ReadOnlyFile& file, int64_t length,
         const SignatureFound search = finder.Next(from, true, &at);
         if (search == SignatureFound::Stopped) return false;
         if (search != SignatureFound::Descriptor) return true;
-        unsigned char sizes[kDescriptorFieldBytes] = {};
-        ReadField(file, length, at + zip::kSignatureBytes, sizes, kDescriptorFieldBytes);
+        unsigned char sizes[zip::descriptor::kBareSize] = {};
+        ReadField(file, length, at + zip::kSignatureBytes, sizes, zip::descriptor::kBareSize);
         zip::Cursor fields(sizes, sizeof sizes);
         const zip::DescriptorFields d = zip::ReadDescriptorFields(fields);
         const int64_t distance = at - dataStart;
@@ -261,9 +260,9 @@ bool WalkLocalHeaders(const platform::ReadOnlyFile& file, const std::function<bo
             const SignatureFound search = finder.Next(extraStart - 3, true, &descriptor);
             if (search == SignatureFound::Stopped) return false;
             if (search == SignatureFound::Descriptor) {
-                unsigned char sizes[kDescriptorFieldBytes] = {};
+                unsigned char sizes[zip::descriptor::kBareSize] = {};
                 ReadField(file, length, descriptor + zip::kSignatureBytes, sizes,
-                          kDescriptorFieldBytes);
+                          zip::descriptor::kBareSize);
                 zip::Cursor fields(sizes, sizeof sizes);
                 const zip::DescriptorFields d = zip::ReadDescriptorFields(fields);
                 record.descriptorFound = true;

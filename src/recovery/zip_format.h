@@ -68,6 +68,8 @@ constexpr int kCrc = 4;
 constexpr int kCompressedSize = 8;
 constexpr int kUncompressedSize = 12;
 constexpr int kSize = 16;
+// Writers may leave the signature out: the CRC-32 and sizes alone.
+constexpr int kBareSize = kSize - kSignatureBytes;
 }  // namespace descriptor
 
 // The central directory's file header: 46 bytes, then the name, the extra

@@ -13,7 +13,7 @@
 namespace {
 
 // A descriptor without its signature, and with it.
-constexpr int64_t kBareDescriptorBytes = zip::descriptor::kSize - zip::kSignatureBytes;
+constexpr int64_t kBareDescriptorBytes = zip::descriptor::kBareSize;
 constexpr int64_t kDescriptorBytes = zip::descriptor::kSize;
 // No writer of the format needs a higher version to read what it wrote.
 constexpr uint16_t kMaxVersionNeeded = 63;

@@ -78,8 +78,8 @@ private:
             if (got == zip::descriptor::kSize && zip::IsSignature(d, zip::RecordKind::Descriptor) &&
                 crcAt(zip::descriptor::kCrc) == e->crc)
                 end += zip::descriptor::kSize;
-            else if (got >= zip::descriptor::kSize - zip::kSignatureBytes && crcAt(0) == e->crc)
-                end += zip::descriptor::kSize - zip::kSignatureBytes;
+            else if (got >= zip::descriptor::kBareSize && crcAt(0) == e->crc)
+                end += zip::descriptor::kBareSize;
             else
                 return kNotWhole;
         }
